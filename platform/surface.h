@@ -1,0 +1,89 @@
+// What the control draws on: its own persistent surface, the hidden measuring box and the
+// host's printer object are all surfaces of this one kind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "control/state.h"
+#include "platform/font.h"
+#include "platform/image.h"
+
+namespace quorvel::platform {
+
+// Unit codes of scale modes and conversions.
+enum : std::int32_t {
+  kUnitUser = 0,
+  kUnitTwips = 1,
+  kUnitPixels = 3,
+  kUnitInches = 5,
+  kUnitMillimeters = 6,
+  kUnitCentimeters = 7,
+};
+
+// Twips per unit for the real units; pixels depend on the surface.
+double TwipsPerRealUnit(std::int32_t unit);
+
+// The description of a turned font, as a GDI LOGFONT carries it.
+struct LogFont {
+  std::int16_t height = 0;  // negative: character height in device pixels; 0: the default height
+  std::int32_t escapement = 0;  // tenths of a degree, counter-clockwise
+  std::int32_t orientation = 0;
+  std::int32_t weight = 0;
+  bool italic = false;
+  std::u16string face_name;  // at most 31 characters
+};
+
+using FontHandle = std::uintptr_t;  // 0 is no font
+
+class Surface {
+ public:
+  virtual ~Surface() = default;
+
+  // Whole surface in the back colour; current position (0, 0).
+  virtual void Clear() = 0;
+  // Both corners belong to the box.
+  virtual void FillBox(double x1, double y1, double x2, double y2, Colour colour) = 0;
+  virtual void Line(double x1, double y1, double x2, double y2, Colour colour) = 0;
+
+  virtual double TextWidth(std::u16string_view text) = 0;
+  virtual double TextHeight(std::u16string_view text) = 0;
+  virtual double CurrentX() const = 0;
+  virtual double CurrentY() const = 0;
+  virtual void SetCurrentX(double x) = 0;
+  virtual void SetCurrentY(double y) = 0;
+  // The text cell's top-left at the current position, in the selected font and fore colour.
+  virtual void Print(std::u16string_view text) = 0;
+
+  // The object read is the one in use: changing its size changes the drawing font.
+  virtual FontRef GetFont() const = 0;
+  virtual void SetFont(FontRef font) = 0;
+
+  virtual std::int32_t ScaleMode() const = 0;
+  virtual void SetScaleMode(std::int32_t unit) = 0;
+  // Setting one gives that axis alone a user unit spanning the value over the inner extent.
+  virtual double ScaleWidth() const = 0;
+  virtual double ScaleHeight() const = 0;
+  virtual void SetScaleWidth(double width) = 0;
+  virtual void SetScaleHeight(double height) = 0;
+  virtual double ScaleX(double value, std::int32_t from_unit, std::int32_t to_unit) const = 0;
+  virtual double ScaleY(double value, std::int32_t from_unit, std::int32_t to_unit) const = 0;
+
+  virtual Colour BackColor() const = 0;
+  virtual void SetBackColor(Colour colour) = 0;
+  virtual Colour ForeColor() const = 0;
+  virtual void SetForeColor(Colour colour) = 0;
+
+  virtual Colour Point(double x, double y) const = 0;
+  virtual Image GetImage() const = 0;
+  virtual void Refresh() = 0;
+
+  // Rotated text: create a turned font, select it for later Print calls (selecting returns
+  // the previous font; selecting 0 goes back to the surface font), and delete it.
+  virtual FontHandle CreateFontIndirect(const LogFont& font) = 0;
+  virtual FontHandle SelectObject(FontHandle font) = 0;
+  virtual void DeleteObject(FontHandle font) = 0;
+};
+
+}  // namespace quorvel::platform

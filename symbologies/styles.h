@@ -1,0 +1,29 @@
+// The one registry of the 36 styles: the build's dispatch, the command's style names and the
+// style listing all read it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "symbologies/encoder.h"
+
+namespace quorvel {
+
+struct StyleInfo {
+  std::int32_t number;
+  std::string_view constant_name;  // "qv_Code39"
+  std::string_view display_name;   // "Code 39"
+  std::string_view family;         // the unit that encodes it
+  Encoder encoder;                 // null while the family is not built
+};
+
+// All 36 rows, in the order of their numbers.
+std::span<const StyleInfo> Styles();
+// Null for a number outside 0 to 35.
+const StyleInfo* FindStyle(std::int32_t number);
+// By constant name, case-insensitive, with or without "qv_" ("EAN_13", "qv_ean_13"), or by number.
+const StyleInfo* FindStyleByName(std::string_view name);
+
+}  // namespace quorvel
