@@ -87,3 +87,14 @@ class Surface {
 };
 
 }  // namespace quorvel::platform
+
+namespace quorvel::platform {
+
+// A surface that covers a control and follows its outer extent.
+class WindowSurface : public Surface {
+ public:
+  // Keeps what was drawn where it still fits.
+  virtual void SetExtent(double width_twips, double height_twips) = 0;
+};
+
+}  // namespace quorvel::platform

@@ -1,0 +1,59 @@
+#include "platform/memory_host.h"
+
+#include "platform/text.h"
+
+namespace quorvel::platform {
+
+MemoryHost::MemoryHost(std::unique_ptr<WindowSurface> control_surface, std::unique_ptr<WindowSurface> measuring_box,
+                       std::unique_ptr<Clipboard> clipboard, MemoryHostOptions options)
+    : control_surface_(std::move(control_surface)),
+      measuring_box_(std::move(measuring_box)),
+      clipboard_(std::move(clipboard)),
+      options_(options),
+      width_(options.width),
+      height_(options.height) {
+  control_surface_->SetExtent(width_, height_);
+}
+
+void MemoryHost::PropertyChanged(std::u16string_view key) { log.push_back("PropertyChanged " + ToUtf8(key)); }
+
+bool MemoryHost::CanPropertyChange(std::u16string_view key) {
+  log.push_back("CanPropertyChange " + ToUtf8(key));
+  return allow_changes;
+}
+
+void MemoryHost::RaiseEvent(const Event& event) {
+  log.push_back(std::string("Event ") + EventName(event));
+  events.push_back(event);
+  if (on_event) on_event(event);
+}
+
+void MemoryHost::SetWidth(float twips) {
+  width_ = twips;
+  ExtentChanged();
+}
+
+void MemoryHost::SetHeight(float twips) {
+  height_ = twips;
+  ExtentChanged();
+}
+
+void MemoryHost::ResizeControl(float width_twips, float height_twips) {
+  width_ = width_twips;
+  height_ = height_twips;
+  ExtentChanged();
+}
+
+void MemoryHost::Refresh() {
+  log.push_back("Refresh");
+  ++refresh_count;
+  control_surface_->Refresh();
+}
+
+void MemoryHost::ExtentChanged() {
+  control_surface_->SetExtent(width_, height_);
+  log.push_back("Resize");
+  if (control_) control_->Resize();
+}
+
+}  // namespace quorvel::platform
