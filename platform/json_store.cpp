@@ -1,6 +1,7 @@
 #include "platform/json_store.h"
 
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
@@ -23,7 +24,19 @@ Json FontToJson(const Font& font) {
               {"italic", font.Italic()},     {"underline", font.Underline()}, {"strikethrough", font.Strikethrough()}};
 }
 
+std::optional<double> NumberOf(const StoredValue& value) {
+  return std::visit(
+      [](const auto& v) -> std::optional<double> {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) return static_cast<double>(v);
+        return std::nullopt;
+      },
+      value);
+}
+
+// A 32-bit zero equals a 16-bit default of zero: the store compares numbers, not their types.
 bool SameValue(const StoredValue& a, const StoredValue& b) {
+  if (const auto x = NumberOf(a), y = NumberOf(b); x && y) return *x == *y;
   if (a.index() != b.index()) return false;
   if (const auto* font = std::get_if<FontRef>(&a)) {
     const auto& other = std::get<FontRef>(b);
