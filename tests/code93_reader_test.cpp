@@ -33,7 +33,8 @@ struct ReaderRow {
 TEST(Code93Reader, DecodesDataAndVerifiesBothChecks) {
   const ReaderRow rows[] = {
       {qv_Code93, u"TEST93", u"TEST93"},
-      {qv_Code93, u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%", u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"},
+      {qv_Code93, u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%",
+       u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"},
       {qv_Code93, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
       {qv_Code93, u"1%", u"1%"},            // C is the shift (%)
       {qv_Code93, u"dAdBcA", u"ab!"},       // shift pairs typed directly
