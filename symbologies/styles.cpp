@@ -4,7 +4,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "symbologies/codabar.h"
+#include "symbologies/code11.h"
 #include "symbologies/code39.h"
+#include "symbologies/msi.h"
 
 namespace quorvel {
 
@@ -14,9 +17,11 @@ using H = platform::PropertyNotifier;
 
 constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_ChinaPostage, "qv_ChinaPostage", "China Postage", "two-of-five", nullptr},
-    {qv_Codabar, "qv_Codabar", "Codabar", "codabar", nullptr},
-    {qv_CodabarRationalized, "qv_CodabarRationalized", "Codabar Rationalized", "codabar", nullptr},
-    {qv_Code11, "qv_Code11", "Code 11", "code11", nullptr},
+    {qv_Codabar, "qv_Codabar", "Codabar", "codabar",
+     [](ControlState& s, H& h) { EncodeCodabar(s, h, false); }},
+    {qv_CodabarRationalized, "qv_CodabarRationalized", "Codabar Rationalized", "codabar",
+     [](ControlState& s, H& h) { EncodeCodabar(s, h, true); }},
+    {qv_Code11, "qv_Code11", "Code 11", "code11", EncodeCode11},
     {qv_Code128, "qv_Code128", "Code 128", "code128", nullptr},
     {qv_Code128A, "qv_Code128A", "Code 128 A", "code128", nullptr},
     {qv_Code128B, "qv_Code128B", "Code 128 B", "code128", nullptr},
@@ -40,7 +45,7 @@ constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_JAN8, "qv_JAN8", "JAN-8", "ean-prefixed", nullptr},
     {qv_JAN13, "qv_JAN13", "JAN-13", "ean-prefixed", nullptr},
     {qv_Matrix25, "qv_Matrix25", "Matrix 2 of 5", "two-of-five", nullptr},
-    {qv_MSI_Plessey, "qv_MSI_Plessey", "MSI Plessey", "msi", nullptr},
+    {qv_MSI_Plessey, "qv_MSI_Plessey", "MSI Plessey", "msi", EncodeMsi},
     {qv_OPC_Code, "qv_OPC_Code", "OPC", "two-of-five", nullptr},
     {qv_Postnet, "qv_Postnet", "Postnet", "postal", nullptr},
     {qv_PZN, "qv_PZN", "PZN", "code39", EncodePzn},
