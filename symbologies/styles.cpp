@@ -8,6 +8,7 @@
 #include "symbologies/code11.h"
 #include "symbologies/code39.h"
 #include "symbologies/msi.h"
+#include "symbologies/postal.h"
 
 namespace quorvel {
 
@@ -47,9 +48,9 @@ constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_Matrix25, "qv_Matrix25", "Matrix 2 of 5", "two-of-five", nullptr},
     {qv_MSI_Plessey, "qv_MSI_Plessey", "MSI Plessey", "msi", EncodeMsi},
     {qv_OPC_Code, "qv_OPC_Code", "OPC", "two-of-five", nullptr},
-    {qv_Postnet, "qv_Postnet", "Postnet", "postal", nullptr},
+    {qv_Postnet, "qv_Postnet", "Postnet", "postal", EncodePostnet},
     {qv_PZN, "qv_PZN", "PZN", "code39", EncodePzn},
-    {qv_RoyalMail, "qv_RoyalMail", "Royal Mail 4-State", "postal", nullptr},
+    {qv_RoyalMail, "qv_RoyalMail", "Royal Mail 4-State", "postal", EncodeRoyalMail},
     {qv_UCC_EAN128, "qv_UCC_EAN128", "UCC/EAN-128", "code128", nullptr},
     {qv_UPC_A, "qv_UPC_A", "UPC-A", "ean-upc", nullptr},
     {qv_UPC_E, "qv_UPC_E", "UPC-E", "ean-upc", nullptr},
