@@ -7,6 +7,7 @@
 #include "symbologies/codabar.h"
 #include "symbologies/code11.h"
 #include "symbologies/code39.h"
+#include "symbologies/ean_upc.h"
 #include "symbologies/msi.h"
 #include "symbologies/postal.h"
 
@@ -33,8 +34,8 @@ constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_Code93, "qv_Code93", "Code 93", "code93", nullptr},
     {qv_Code93Ext, "qv_Code93Ext", "Code 93 Full ASCII", "code93", nullptr},
     {qv_DUN14, "qv_DUN14", "DUN-14", "two-of-five", nullptr},
-    {qv_EAN_8, "qv_EAN_8", "EAN-8", "ean-upc", nullptr},
-    {qv_EAN_13, "qv_EAN_13", "EAN-13", "ean-upc", nullptr},
+    {qv_EAN_8, "qv_EAN_8", "EAN-8", "ean-upc", [](ControlState& s, H& h) { EncodeEan8(s, h, u""); }},
+    {qv_EAN_13, "qv_EAN_13", "EAN-13", "ean-upc", [](ControlState& s, H& h) { EncodeEan13(s, h, u""); }},
     {qv_EAN_99, "qv_EAN_99", "EAN-99", "ean-prefixed", nullptr},
     {qv_IATA25, "qv_IATA25", "IATA 2 of 5", "two-of-five", nullptr},
     {qv_Industrial25, "qv_Industrial25", "Industrial 2 of 5", "two-of-five", nullptr},
@@ -52,8 +53,8 @@ constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_PZN, "qv_PZN", "PZN", "code39", EncodePzn},
     {qv_RoyalMail, "qv_RoyalMail", "Royal Mail 4-State", "postal", EncodeRoyalMail},
     {qv_UCC_EAN128, "qv_UCC_EAN128", "UCC/EAN-128", "code128", nullptr},
-    {qv_UPC_A, "qv_UPC_A", "UPC-A", "ean-upc", nullptr},
-    {qv_UPC_E, "qv_UPC_E", "UPC-E", "ean-upc", nullptr},
+    {qv_UPC_A, "qv_UPC_A", "UPC-A", "ean-upc", EncodeUpcA},
+    {qv_UPC_E, "qv_UPC_E", "UPC-E", "ean-upc", EncodeUpcE},
     {qv_IdentCode, "qv_IdentCode", "Identcode", "two-of-five", nullptr},
     {qv_LeitCode, "qv_LeitCode", "Leitcode", "two-of-five", nullptr},
 }};
