@@ -7,6 +7,7 @@
 #include "symbologies/codabar.h"
 #include "symbologies/code11.h"
 #include "symbologies/code39.h"
+#include "symbologies/ean_prefixed.h"
 #include "symbologies/ean_upc.h"
 #include "symbologies/msi.h"
 #include "symbologies/postal.h"
@@ -36,16 +37,16 @@ constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_DUN14, "qv_DUN14", "DUN-14", "two-of-five", nullptr},
     {qv_EAN_8, "qv_EAN_8", "EAN-8", "ean-upc", [](ControlState& s, H& h) { EncodeEan8(s, h, u""); }},
     {qv_EAN_13, "qv_EAN_13", "EAN-13", "ean-upc", [](ControlState& s, H& h) { EncodeEan13(s, h, u""); }},
-    {qv_EAN_99, "qv_EAN_99", "EAN-99", "ean-prefixed", nullptr},
+    {qv_EAN_99, "qv_EAN_99", "EAN-99", "ean-prefixed", EncodeEan99},
     {qv_IATA25, "qv_IATA25", "IATA 2 of 5", "two-of-five", nullptr},
     {qv_Industrial25, "qv_Industrial25", "Industrial 2 of 5", "two-of-five", nullptr},
     {qv_Interleaved25, "qv_Interleaved25", "Interleaved 2 of 5", "two-of-five", nullptr},
-    {qv_ISBN, "qv_ISBN", "ISBN", "ean-prefixed", nullptr},
-    {qv_ISMN, "qv_ISMN", "ISMN", "ean-prefixed", nullptr},
-    {qv_ISSN, "qv_ISSN", "ISSN", "ean-prefixed", nullptr},
+    {qv_ISBN, "qv_ISBN", "ISBN", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 1); }},
+    {qv_ISMN, "qv_ISMN", "ISMN", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 2); }},
+    {qv_ISSN, "qv_ISSN", "ISSN", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 0); }},
     {qv_ITF, "qv_ITF", "ITF", "two-of-five", nullptr},
-    {qv_JAN8, "qv_JAN8", "JAN-8", "ean-prefixed", nullptr},
-    {qv_JAN13, "qv_JAN13", "JAN-13", "ean-prefixed", nullptr},
+    {qv_JAN8, "qv_JAN8", "JAN-8", "ean-prefixed", EncodeJan8},
+    {qv_JAN13, "qv_JAN13", "JAN-13", "ean-prefixed", EncodeJan13},
     {qv_Matrix25, "qv_Matrix25", "Matrix 2 of 5", "two-of-five", nullptr},
     {qv_MSI_Plessey, "qv_MSI_Plessey", "MSI Plessey", "msi", EncodeMsi},
     {qv_OPC_Code, "qv_OPC_Code", "OPC", "two-of-five", nullptr},
