@@ -107,6 +107,16 @@ void AppendGapAndAddOnStart(ControlState& state) {
   state.Modules += kAddOnStart;
 }
 
+// Guard, the left digits in the sets that parity names, centre guard, the right digits in R, guard.
+std::u16string TwoHalves(std::u16string_view left, std::u16string_view parity, std::u16string_view right) {
+  std::u16string modules(kGuard);
+  for (std::size_t i = 0; i < left.size(); ++i) modules += Pattern(LeftSet(parity[i] == u'1'), left[i]);
+  modules += kCentreGuard;
+  for (char16_t digit : right) modules += Pattern(kSetR, digit);
+  modules += kGuard;
+  return modules;
+}
+
 // What EAN-13 and EAN-8 share before their layouts differ: validation, length, check digit, output.
 // Returns the number with its check digit, or empty text when the input was rejected.
 std::u16string PrepareEan(ControlState& state, platform::PropertyNotifier& host, std::u16string_view text,
@@ -135,15 +145,9 @@ void EncodeEan13(ControlState& state, platform::PropertyNotifier& host, std::u16
   const std::u16string n = PrepareEan(state, host, text, 12, 1, 3, add_on);
   if (n.empty()) return;
 
-  // The leading digit is carried by the sets of the left half alone.
-  const std::u16string_view parity = Group(kEan13Parity, Digit(n[0]), 5);
-  std::u16string modules(kGuard);
-  modules += Pattern(kSetL, n[1]);
-  for (std::size_t i = 2; i < 7; ++i) modules += Pattern(LeftSet(parity[i - 2] == u'1'), n[i]);
-  modules += kCentreGuard;
-  for (std::size_t i = 7; i < 13; ++i) modules += Pattern(kSetR, n[i]);
-  modules += kGuard;
-  state.Modules = std::move(modules);
+  // The leading digit is carried by the sets of the left half alone; its first digit is always L.
+  const std::u16string parity = u"0" + std::u16string(Group(kEan13Parity, Digit(n[0]), 5));
+  state.Modules = TwoHalves(std::u16string_view(n).substr(1, 6), parity, std::u16string_view(n).substr(7));
   AppendAddOn(state, add_on);
 }
 
@@ -152,12 +156,7 @@ void EncodeEan8(ControlState& state, platform::PropertyNotifier& host, std::u16s
   const std::u16string n = PrepareEan(state, host, text, 7, 3, 1, add_on);
   if (n.empty()) return;
 
-  std::u16string modules(kGuard);
-  for (std::size_t i = 0; i < 4; ++i) modules += Pattern(kSetL, n[i]);
-  modules += kCentreGuard;
-  for (std::size_t i = 4; i < 8; ++i) modules += Pattern(kSetR, n[i]);
-  modules += kGuard;
-  state.Modules = std::move(modules);
+  state.Modules = TwoHalves(std::u16string_view(n).substr(0, 4), u"0000", std::u16string_view(n).substr(4));
   AppendAddOn(state, add_on);
 }
 
@@ -182,12 +181,8 @@ void EncodeUpcA(ControlState& state, platform::PropertyNotifier& host) {
   number += DigitChar(UpcCheckDigit(state, number));
   SetOutput(state, number, add_on);
 
-  std::u16string modules(kGuard);
-  for (std::size_t i = 0; i < 6; ++i) modules += Pattern(kSetL, number[i]);
-  modules += kCentreGuard;
-  for (std::size_t i = 6; i < 12; ++i) modules += Pattern(kSetR, number[i]);
-  modules += kGuard;
-  state.Modules = std::move(modules);
+  state.Modules =
+      TwoHalves(std::u16string_view(number).substr(0, 6), u"000000", std::u16string_view(number).substr(6));
   AppendAddOn(state, add_on);
 }
 
