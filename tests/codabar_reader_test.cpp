@@ -1,6 +1,7 @@
 // Decoding our Codabar symbols with an independent reader proves the tables and the frame.
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
@@ -14,15 +15,11 @@ using testing::Symbology;
 
 ControlState Encode(std::int32_t style, std::u16string input, std::int32_t start, std::int32_t end,
                     std::int32_t ratio) {
-  ControlState state;
-  state.BarCodeStyle = style;
-  state.BarCodeInput = std::move(input);
-  state.CodabarStart = start;
-  state.CodabarEnd = end;
-  state.WideNarrowRatio = ratio;
-  testing::RecordingNotifier host;
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, std::move(input), [&](ControlState& s) {
+    s.CodabarStart = start;
+    s.CodabarEnd = end;
+    s.WideNarrowRatio = ratio;
+  });
 }
 
 TEST(CodabarReader, ReturnsStartDataAndStop) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
@@ -11,16 +12,12 @@ using testing::RecordingNotifier;
 
 ControlState Encode(std::int32_t style, std::u16string input, RecordingNotifier& host,
                     std::int32_t start = qv_CodeA, std::int32_t end = qv_CodeB) {
-  ControlState state;
-  state.BarCodeStyle = style;
-  state.BarCodeInput = std::move(input);
-  state.CodabarStart = start;
-  state.CodabarEnd = end;
-  state.WideNarrowRatio = 3;
-  state.UseCheckCode = true;
-  state.BarCodeOutput = u"previous";
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, std::move(input), host, [&](ControlState& s) {
+    s.CodabarStart = start;
+    s.CodabarEnd = end;
+    s.WideNarrowRatio = 3;
+    s.UseCheckCode = true;
+  });
 }
 
 TEST(Codabar, AcceptsOneToFortyCharactersOfItsSet) {

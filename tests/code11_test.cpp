@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
@@ -10,15 +11,11 @@ namespace {
 using testing::RecordingNotifier;
 
 ControlState Encode(std::u16string input, std::int32_t checks, std::int32_t ratio, RecordingNotifier& host) {
-  ControlState state;
-  state.BarCodeStyle = qv_Code11;
-  state.BarCodeInput = std::move(input);
-  state.Code11CheckCharacters = checks;
-  state.WideNarrowRatio = ratio;
-  state.UseCheckCode = false;  // has no effect: Code 11 always gets its checks
-  state.BarCodeOutput = u"previous";
-  FindStyle(qv_Code11)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(qv_Code11, std::move(input), host, [&](ControlState& s) {
+    s.Code11CheckCharacters = checks;
+    s.WideNarrowRatio = ratio;
+    s.UseCheckCode = false;  // has no effect: Code 11 always gets its checks
+  });
 }
 
 TEST(Code11, CheckCharactersByWeightsThatNeverRestart) {

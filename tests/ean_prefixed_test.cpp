@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
@@ -10,13 +11,7 @@ namespace {
 using testing::RecordingNotifier;
 
 ControlState Encode(std::int32_t style, std::u16string input, RecordingNotifier& host) {
-  ControlState state;
-  state.BarCodeStyle = style;
-  state.BarCodeInput = std::move(input);
-  state.AutoSize = qv_TwoPixels;
-  state.BarCodeOutput = u"previous";
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, std::move(input), host, [](ControlState& s) { s.AutoSize = qv_TwoPixels; });
 }
 
 TEST(EanPrefixed, PrefixCheckDigitAndBookNotation) {

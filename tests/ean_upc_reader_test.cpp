@@ -2,6 +2,7 @@
 // tables, the check digits and the add-ons.
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
@@ -29,15 +30,11 @@ Symbology ReaderSymbology(std::int32_t style) {
 }
 
 ControlState Encode(const Row& row) {
-  ControlState state;
-  state.BarCodeStyle = row.style;
-  state.BarCodeInput = row.input;
-  state.AutoSize = row.auto_size;
-  state.ConvertUPCAtoE = true;
-  state.ConvertUPCEtoA = true;
-  testing::RecordingNotifier host;
-  FindStyle(row.style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(row.style, row.input, [&](ControlState& s) {
+    s.AutoSize = row.auto_size;
+    s.ConvertUPCAtoE = true;
+    s.ConvertUPCEtoA = true;
+  });
 }
 
 std::string Trace(const Row& row) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/ean_upc.h"
@@ -17,17 +18,13 @@ struct Options {
 };
 
 ControlState Encode(std::int32_t style, std::u16string input, RecordingNotifier& host, Options options = {}) {
-  ControlState state;
-  state.BarCodeStyle = style;
-  state.BarCodeInput = std::move(input);
-  state.ConvertUPCAtoE = options.convert_a_to_e;
-  state.ConvertUPCEtoA = options.convert_e_to_a;
-  state.AutoSize = options.auto_size;
-  state.WideNarrowRatio = 3;
-  state.UseCheckCode = false;  // has no effect: the check digit is always made
-  state.BarCodeOutput = u"previous";
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, std::move(input), host, [&](ControlState& s) {
+    s.ConvertUPCAtoE = options.convert_a_to_e;
+    s.ConvertUPCEtoA = options.convert_e_to_a;
+    s.AutoSize = options.auto_size;
+    s.WideNarrowRatio = 3;
+    s.UseCheckCode = false;  // has no effect: the check digit is always made
+  });
 }
 
 const std::vector<std::string> kAccepted{"ValidInput"};

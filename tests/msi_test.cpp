@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
@@ -10,14 +11,10 @@ namespace {
 using testing::RecordingNotifier;
 
 ControlState Encode(std::u16string input, bool use_check, std::int32_t ratio, RecordingNotifier& host) {
-  ControlState state;
-  state.BarCodeStyle = qv_MSI_Plessey;
-  state.BarCodeInput = std::move(input);
-  state.UseCheckCode = use_check;
-  state.WideNarrowRatio = ratio;
-  state.BarCodeOutput = u"previous";
-  FindStyle(qv_MSI_Plessey)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(qv_MSI_Plessey, std::move(input), host, [&](ControlState& s) {
+    s.UseCheckCode = use_check;
+    s.WideNarrowRatio = ratio;
+  });
 }
 
 TEST(Msi, CheckDigitDoublesEvenPositionsFromTheLeft) {
