@@ -54,6 +54,7 @@ Reading Read(const platform::Image& image, Symbology symbology, const ReadOption
   hints.setTryRotate(true);
   hints.setTryCode39ExtendedMode(options.code39_full_ascii);
   hints.setReturnCodabarStartEnd(options.codabar_start_stop);
+  hints.setValidateITFCheckSum(options.itf_check_sum);
   hints.setEanAddOnSymbol(options.require_add_on ? ZXing::EanAddOnSymbol::Require : ZXing::EanAddOnSymbol::Ignore);
   const ZXing::Result result = ZXing::ReadBarcode(view, hints);
   Reading reading;

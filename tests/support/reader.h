@@ -14,6 +14,7 @@ struct ReadOptions {
   bool code39_full_ascii = false;
   bool codabar_start_stop = false;  // return the start and stop letters
   bool require_add_on = false;      // EAN/UPC two- or five-digit add-on
+  bool itf_check_sum = false;       // ITF: the last digit must be a GS1 (3, 1 weighted) check digit
 };
 
 struct Reading {

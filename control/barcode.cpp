@@ -1,0 +1,299 @@
+#include "control/barcode.h"
+
+#include <algorithm>
+
+#include "platform/clipboard.h"
+#include "platform/error.h"
+#include "render/screen_layout.h"
+#include "symbologies/styles.h"
+
+namespace quorvel {
+
+BarCode::BarCode(platform::ControlHost& host) : host_(host) {}
+
+template <typename T>
+void BarCode::StoreAndRebuild(T& field, T value, std::u16string_view key) {
+  field = value;
+  host_.PropertyChanged(key);
+  RebuildBarcode();
+}
+
+void BarCode::SetBarCodeStyle(std::int32_t style) {
+  if (style == state_.BarCodeStyle) return;
+  const std::int32_t old_style = state_.BarCodeStyle;
+  StoreAndRebuild(state_.BarCodeStyle, style, u"BarCodeStyle");
+  host_.RaiseEvent(platform::BarcodeStyleChange{old_style});
+}
+
+void BarCode::SetBarCodeInput(const std::u16string& input) {
+  if (!host_.CanPropertyChange(u"BarCodeInput")) return;
+  if (input == state_.BarCodeInput) return;
+  std::u16string old_input = state_.BarCodeInput;
+  StoreAndRebuild(state_.BarCodeInput, input, u"BarCodeInput");
+  host_.RaiseEvent(platform::BarcodeInputChange{std::move(old_input)});
+}
+
+void BarCode::SetUseCheckCode(bool use) { StoreAndRebuild(state_.UseCheckCode, use, u"UseCheckCode"); }
+void BarCode::SetWideNarrowRatio(std::int32_t ratio) {
+  StoreAndRebuild(state_.WideNarrowRatio, ratio, u"WideNarrowRatio");
+}
+void BarCode::SetCode11CheckCharacters(std::int32_t count) {
+  StoreAndRebuild(state_.Code11CheckCharacters, count, u"Code11CheckCharacters");
+}
+void BarCode::SetCodabarStart(std::int32_t start) { StoreAndRebuild(state_.CodabarStart, start, u"CodabarStart"); }
+void BarCode::SetCodabarEnd(std::int32_t end) { StoreAndRebuild(state_.CodabarEnd, end, u"CodabarEnd"); }
+void BarCode::SetAdd0ToInt25(bool add) { StoreAndRebuild(state_.Add0ToInt25, add, u"Add0ToInt25"); }
+void BarCode::SetConvertUPCAtoE(bool convert) {
+  StoreAndRebuild(state_.ConvertUPCAtoE, convert, u"ConvertUPCAtoE");
+}
+void BarCode::SetConvertUPCEtoA(bool convert) {
+  StoreAndRebuild(state_.ConvertUPCEtoA, convert, u"ConvertUPCEtoA");
+}
+void BarCode::SetDrawUpcEanStandard(bool draw) {
+  StoreAndRebuild(state_.DrawUpcEanStandard, draw, u"DrawUpcEanStandard");
+}
+void BarCode::SetIncludeText(std::int32_t which) { StoreAndRebuild(state_.IncludeText, which, u"IncludeText"); }
+void BarCode::SetTextAlignment(std::int32_t alignment) {
+  StoreAndRebuild(state_.TextAlignment, alignment, u"TextAlignment");
+}
+void BarCode::SetBarsColor(Colour colour) { StoreAndRebuild(state_.BarsColor, colour, u"BarsColor"); }
+void BarCode::SetPrinterLineWidth(float width) {
+  StoreAndRebuild(state_.PrinterLineWidth, width, u"PrinterLineWidth");
+}
+
+void BarCode::SetPrinterBarcodeHeight(float height) {
+  state_.PrinterBarcodeHeight = height;
+  host_.PropertyChanged(u"PrinterBarcodeHeight");
+}
+
+void BarCode::SetOrientation(std::int32_t orientation) {
+  const std::int32_t old_orientation = state_.Orientation;
+  state_.Orientation = orientation;
+  host_.PropertyChanged(u"Orientation");
+  // The remainder keeps the sign of the dividend, so -1 and 1 differ.
+  if (old_orientation % 2 != orientation % 2) SwapExtent();
+  RebuildBarcode();
+}
+
+void BarCode::SwapExtent() {
+  state_.Resizing = true;
+  const float height = host_.Height();
+  const float width = host_.Width();
+  host_.SetHeight(width);
+  host_.SetWidth(height);
+  state_.Resizing = false;
+}
+
+void BarCode::SetAutoSize(std::int32_t mode) {
+  const std::int32_t old_mode = state_.AutoSize;
+  StoreAndRebuild(state_.AutoSize, mode, u"AutoSize");
+  host_.RaiseEvent(platform::AutoSizeChange{old_mode});
+}
+
+Colour BarCode::BackColor() const { return host_.ControlSurface().BackColor(); }
+
+void BarCode::SetBackColor(Colour colour) {
+  host_.ControlSurface().SetBackColor(colour);
+  host_.PropertyChanged(u"BackColor");
+  RebuildBarcode();
+}
+
+Colour BarCode::TextColor() const { return host_.ControlSurface().ForeColor(); }
+
+void BarCode::SetTextColor(Colour colour) {
+  host_.ControlSurface().SetForeColor(colour);
+  host_.PropertyChanged(u"TextColor");
+  RebuildBarcode();
+}
+
+platform::FontRef BarCode::Font() const { return host_.ControlSurface().GetFont(); }
+
+void BarCode::SetFont(platform::FontRef font) {
+  if (!font) throw Error("Font needs a font object");
+  host_.ControlSurface().SetFont(font);
+  font->SetUnderline(false);
+  font->SetStrikethrough(false);
+  host_.PropertyChanged(u"Font");
+  RebuildBarcode();
+}
+
+bool BarCode::Enabled() const { return host_.Enabled(); }
+
+void BarCode::SetEnabled(bool enabled) {
+  host_.SetEnabled(enabled);
+  host_.PropertyChanged(u"Enabled");
+}
+
+std::int32_t BarCode::BorderPixels(std::int32_t twips) const {
+  // A screen of less than a twip per pixel would round the divisor to zero.
+  const std::int32_t twips_per_pixel = std::max(1, RoundToInt32(state_.TwipsPerPixelY));
+  return twips / twips_per_pixel;
+}
+
+void BarCode::SetBorder(std::int32_t& field, double pixels, std::u16string_view key) {
+  StoreAndRebuild(field, RoundToInt32(static_cast<double>(state_.TwipsPerPixelY) * std::min(pixels, 50.0)), key);
+}
+
+platform::FontRef BarCode::PrinterFont() {
+  if (!state_.PrinterFont) state_.PrinterFont = platform::Font::CreateDefault();
+  return state_.PrinterFont;
+}
+
+void BarCode::SetPrinterFont(platform::FontRef font) {
+  state_.PrinterFont = std::move(font);
+  const platform::FontRef stored = PrinterFont();
+  stored->SetUnderline(false);
+  stored->SetStrikethrough(false);
+}
+
+void BarCode::SetPrinterScaleMode(std::int32_t unit) {
+  if (unit != state_.PrinterScaleMode) {
+    if (!state_.PrinterObj) throw Error("PrinterScaleMode: converting the printer lengths needs a printer object");
+    const platform::Surface& printer = *state_.PrinterObj;
+    const auto line_width =
+        static_cast<float>(printer.ScaleX(state_.PrinterLineWidth, state_.PrinterScaleMode, unit));
+    const auto bar_height =
+        static_cast<float>(printer.ScaleY(state_.PrinterBarcodeHeight, state_.PrinterScaleMode, unit));
+    state_.PrinterLineWidth = line_width;
+    state_.PrinterBarcodeHeight = bar_height;
+  }
+  state_.PrinterScaleMode = unit;
+  host_.PropertyChanged(u"PrinterScaleMode");
+}
+
+std::shared_ptr<const platform::Image> BarCode::Picture() const {
+  if (!state_.ValidInput) return nullptr;
+  return std::make_shared<const platform::Image>(host_.ControlSurface().GetImage());
+}
+
+void BarCode::CopyToClipboard() {
+  platform::Clipboard& clipboard = host_.SystemClipboard();
+  clipboard.Clear();
+  if (state_.ValidInput) clipboard.SetData(host_.ControlSurface().GetImage(), platform::kClipboardBitmap);
+}
+
+void BarCode::SetInputAndStyle(const std::u16string& input, std::int32_t style) {
+  if (!host_.CanPropertyChange(u"BarCodeInput")) return;
+  state_.BarCodeInput = input;
+  state_.BarCodeStyle = style;
+  host_.PropertyChanged(u"BarCodeInput");
+  host_.PropertyChanged(u"BarCodeStyle");
+  RebuildBarcode();
+}
+
+void BarCode::SetDemoInput() {
+  state_.BarCodeInput = DemoInput(state_.BarCodeStyle, state_.UseCheckCode);
+  host_.PropertyChanged(u"BarCodeInput");
+  RebuildBarcode();
+}
+
+void BarCode::RebuildBarcode() {
+  state_.CheckCode.clear();
+  state_.ISBNOutput.clear();
+
+  if (const StyleInfo* style = FindStyle(state_.BarCodeStyle); style && style->encoder) {
+    style->encoder(state_, host_);
+  }
+  host_.PropertyChanged(u"CheckCode");
+  host_.PropertyChanged(u"m_ISBNOutput");
+
+  switch (state_.IncludeText) {
+    case qv_None: state_.DisplayText.clear(); break;
+    case qv_BcOutput: state_.DisplayText = state_.BarCodeOutput; break;
+    case qv_BcInput: state_.DisplayText = state_.BarCodeInput; break;
+    default: break;
+  }
+
+  const std::size_t length = state_.Modules.size();
+  float modules = static_cast<float>(length);
+  if (IsUpcEanStyle(state_.BarCodeStyle)) {
+    state_.DisplayText = state_.BarCodeOutput;
+  } else if (IsPostalStyle(state_.BarCodeStyle)) {
+    // Bars a module wide with gaps of one and a half.
+    modules = static_cast<float>((static_cast<double>(length) - 1) * 1.5 + static_cast<double>(length));
+  } else if (state_.BarCodeStyle == qv_ITF) {
+    modules = static_cast<float>(length + 50);  // the bearer frame's 25 modules a side on paper
+  }
+
+  for (char16_t& c : state_.DisplayText)
+    if (c < 32) c = 0;
+
+  state_.PrinterBarcodeWidth = modules * state_.PrinterLineWidth;
+  if (state_.PrinterObj && state_.IncludeText != qv_None && state_.DrawUpcEanStandard) DigitAllowance();
+
+  RenderBarcode(state_, host_);
+
+  if (!state_.ValidInput) {
+    host_.RaiseEvent(platform::InvalidInput{state_.LastValidInput, state_.LastValidStyle});
+  } else {
+    state_.LastValidInput = state_.BarCodeInput;
+    state_.LastValidStyle = state_.BarCodeStyle;
+  }
+  host_.Refresh();
+}
+
+void BarCode::DigitAllowance() {
+  platform::Surface& printer = *state_.PrinterObj;
+  const double digit = printer.ScaleX(printer.TextWidth(u"0"), printer.ScaleMode(), state_.PrinterScaleMode);
+  const float allowance = static_cast<float>(digit + 2.0 * state_.PrinterLineWidth);
+  int count = 0;
+  switch (state_.BarCodeStyle) {
+    case qv_EAN_8: case qv_EAN_13: case qv_EAN_99: case qv_ISBN: case qv_ISMN: case qv_ISSN:
+    case qv_JAN8: case qv_JAN13:
+      count = 1;
+      break;
+    case qv_UPC_A: count = state_.BarCodeInput.size() == 11 ? 2 : 1; break;
+    case qv_UPC_E: count = state_.BarCodeInput.size() == 7 ? 2 : 1; break;
+    default: break;
+  }
+  state_.PrinterBarcodeWidth = state_.PrinterBarcodeWidth + static_cast<float>(count) * allowance;
+}
+
+void BarCode::Show() { RebuildBarcode(); }
+
+void BarCode::Resize() {
+  if (!state_.Resizing) RebuildBarcode();
+}
+
+void BarCode::Paint() {}
+
+void BarCode::HostClick() { host_.RaiseEvent(platform::Click{}); }
+void BarCode::HostDblClick() { host_.RaiseEvent(platform::DblClick{}); }
+void BarCode::HostMouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
+  host_.RaiseEvent(platform::MouseDown{{button, shift, x, y}});
+}
+void BarCode::HostMouseMove(std::int16_t button, std::int16_t shift, float x, float y) {
+  host_.RaiseEvent(platform::MouseMove{{button, shift, x, y}});
+}
+void BarCode::HostMouseUp(std::int16_t button, std::int16_t shift, float x, float y) {
+  host_.RaiseEvent(platform::MouseUp{{button, shift, x, y}});
+}
+
+std::u16string DemoInput(std::int32_t style, bool use_check_code) {
+  switch (style) {
+    case qv_ChinaPostage: case qv_IATA25: case qv_Industrial25: case qv_Matrix25: case qv_MSI_Plessey:
+      return u"12345";
+    case qv_Codabar: case qv_CodabarRationalized: return u"12-32.5/2+1";
+    case qv_Code11: return u"1234-567";
+    case qv_Code128: case qv_Code128B: return u"Code128-2001";
+    case qv_Code128A: return u"CODE128";
+    case qv_Code128C: case qv_EAN_99: return u"1234567890";
+    case qv_Code39: return u"CODE 39";
+    case qv_Code39Ext: return u"39 Ext";
+    case qv_Code93: return u"CODE-93";
+    case qv_Code93Ext: return u"Code-93";
+    case qv_DUN14: case qv_UPC_A: return u"1234567890101";
+    case qv_EAN_8: case qv_JAN8: case qv_Postnet: return u"1234567";
+    case qv_EAN_13: case qv_JAN13: return u"123456789012";
+    case qv_Interleaved25: return use_check_code ? u"12345" : u"123456";
+    case qv_ISBN: case qv_ISMN: case qv_ISSN: case qv_OPC_Code: return u"123456789";
+    case qv_ITF: return u"1234567890123";
+    case qv_PZN: return u"123456";
+    case qv_RoyalMail: return u"ROYALMAIL";
+    case qv_UCC_EAN128: return u"UCC/Ean128";
+    case qv_UPC_E: return u"123456700001";
+    default: return u"";
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,138 @@
+// The barcode control: properties, methods and events over one control state record.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "control/state.h"
+#include "platform/font.h"
+#include "platform/host.h"
+#include "platform/image.h"
+#include "platform/surface.h"
+
+namespace quorvel {
+
+class BarCode : public platform::HostedControl {
+ public:
+  explicit BarCode(platform::ControlHost& host);
+  BarCode(const BarCode&) = delete;
+  BarCode& operator=(const BarCode&) = delete;
+
+  // Host notifications. Initialize comes first, then InitProperties or ReadProperties, then Show.
+  void Initialize() override;
+  void InitProperties() override;
+  // A value that does not convert is an Error naming the store and the key; the fields read
+  // before it keep their new values.
+  void ReadProperties(platform::PropertyStore& store) override;
+  void WriteProperties(platform::PropertyStore& store) override;
+  void Show() override;
+  void Resize() override;
+  void Paint() override;
+  void HostClick() override;
+  void HostDblClick() override;
+  void HostMouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
+  void HostMouseMove(std::int16_t button, std::int16_t shift, float x, float y) override;
+  void HostMouseUp(std::int16_t button, std::int16_t shift, float x, float y) override;
+
+  // Properties. Writes that affect the drawing rebuild before they return.
+  std::int32_t BarCodeStyle() const { return state_.BarCodeStyle; }
+  void SetBarCodeStyle(std::int32_t style);
+  const std::u16string& BarCodeInput() const { return state_.BarCodeInput; }
+  void SetBarCodeInput(const std::u16string& input);
+  bool UseCheckCode() const { return state_.UseCheckCode; }
+  void SetUseCheckCode(bool use);
+  std::int32_t WideNarrowRatio() const { return state_.WideNarrowRatio; }
+  void SetWideNarrowRatio(std::int32_t ratio);
+  std::int32_t Code11CheckCharacters() const { return state_.Code11CheckCharacters; }
+  void SetCode11CheckCharacters(std::int32_t count);
+  std::int32_t CodabarStart() const { return state_.CodabarStart; }
+  void SetCodabarStart(std::int32_t start);
+  std::int32_t CodabarEnd() const { return state_.CodabarEnd; }
+  void SetCodabarEnd(std::int32_t end);
+  bool Add0ToInt25() const { return state_.Add0ToInt25; }
+  void SetAdd0ToInt25(bool add);
+  bool ConvertUPCAtoE() const { return state_.ConvertUPCAtoE; }
+  void SetConvertUPCAtoE(bool convert);
+  bool ConvertUPCEtoA() const { return state_.ConvertUPCEtoA; }
+  void SetConvertUPCEtoA(bool convert);
+  bool DrawUpcEanStandard() const { return state_.DrawUpcEanStandard; }
+  void SetDrawUpcEanStandard(bool draw);
+  std::int32_t IncludeText() const { return state_.IncludeText; }
+  void SetIncludeText(std::int32_t which);
+  std::int32_t TextAlignment() const { return state_.TextAlignment; }
+  void SetTextAlignment(std::int32_t alignment);
+  std::int32_t Orientation() const { return state_.Orientation; }
+  void SetOrientation(std::int32_t orientation);
+  std::int32_t AutoSize() const { return state_.AutoSize; }
+  void SetAutoSize(std::int32_t mode);
+  Colour BarsColor() const { return state_.BarsColor; }
+  void SetBarsColor(Colour colour);
+  Colour BackColor() const;
+  void SetBackColor(Colour colour);
+  Colour TextColor() const;
+  void SetTextColor(Colour colour);
+  platform::FontRef Font() const;
+  void SetFont(platform::FontRef font);
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  // Borders read in pixels and are stored in twips; a write above 50 pixels becomes 50.
+  std::int32_t BorderLeft() const { return BorderPixels(state_.BorderLeft); }
+  void SetBorderLeft(double pixels) { SetBorder(state_.BorderLeft, pixels, u"BorderLeft"); }
+  std::int32_t BorderRight() const { return BorderPixels(state_.BorderRight); }
+  void SetBorderRight(double pixels) { SetBorder(state_.BorderRight, pixels, u"BorderRight"); }
+  std::int32_t BorderTop() const { return BorderPixels(state_.BorderTop); }
+  void SetBorderTop(double pixels) { SetBorder(state_.BorderTop, pixels, u"BorderTop"); }
+  std::int32_t BorderBottom() const { return BorderPixels(state_.BorderBottom); }
+  void SetBorderBottom(double pixels) { SetBorder(state_.BorderBottom, pixels, u"BorderBottom"); }
+  // Write only.
+  void SetPrinterObj(std::shared_ptr<platform::Surface> printer) { state_.PrinterObj = std::move(printer); }
+  // Never empty: reading an empty field creates and keeps a default font.
+  platform::FontRef PrinterFont();
+  void SetPrinterFont(platform::FontRef font);
+  std::int32_t PrinterScaleMode() const { return state_.PrinterScaleMode; }
+  // A different unit converts the line width and bar height through the printer object, which
+  // must be there (an Error otherwise, with nothing changed).
+  void SetPrinterScaleMode(std::int32_t unit);
+  float PrinterLineWidth() const { return state_.PrinterLineWidth; }
+  void SetPrinterLineWidth(float width);
+  float PrinterBarcodeHeight() const { return state_.PrinterBarcodeHeight; }
+  void SetPrinterBarcodeHeight(float height);
+  // Derived outputs of the last build; writing them is ignored.
+  float PrinterBarcodeWidth() const { return state_.PrinterBarcodeWidth; }
+  const std::u16string& BarCodeOutput() const { return state_.BarCodeOutput; }
+  const std::u16string& CheckCode() const { return state_.CheckCode; }
+  const std::u16string& ISBNOutput() const { return state_.ISBNOutput; }
+  const std::u16string& UpcEanCountry() const { return state_.UpcEanCountry; }
+  bool ValidInput() const { return state_.ValidInput; }
+  // The surface image when the input is valid, else no picture.
+  std::shared_ptr<const platform::Image> Picture() const;
+
+  // Methods.
+  void SetInputAndStyle(const std::u16string& input, std::int32_t style);
+  void SetDemoInput();
+  void CopyToClipboard();
+
+  // Clears the outputs, encodes, chooses the text, computes the printed width and draws.
+  void RebuildBarcode();
+
+  const ControlState& State() const { return state_; }
+  platform::ControlHost& Host() { return host_; }
+
+ private:
+  std::int32_t BorderPixels(std::int32_t twips) const;
+  void SetBorder(std::int32_t& field, double pixels, std::u16string_view key);
+  // Store, notify and rebuild: the shape of most writes.
+  template <typename T>
+  void StoreAndRebuild(T& field, T value, std::u16string_view key);
+  void SwapExtent();
+  void DigitAllowance();
+
+  platform::ControlHost& host_;
+  ControlState state_;
+};
+
+// The sample input that SetDemoInput puts in for a style.
+std::u16string DemoInput(std::int32_t style, bool use_check_code);
+
+}  // namespace quorvel

@@ -1,0 +1,41 @@
+// A property store kept as a JSON file, value types included, so values read back are the same
+// numbers of the same type.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/store.h"
+
+namespace quorvel::platform {
+
+class JsonPropertyStore : public PropertyStore {
+ public:
+  // An empty store, named for messages.
+  explicit JsonPropertyStore(std::string name = "property store");
+  ~JsonPropertyStore() override;
+  JsonPropertyStore(JsonPropertyStore&&) noexcept;
+  JsonPropertyStore& operator=(JsonPropertyStore&&) noexcept;
+
+  // A file that cannot be read or is not a store is an Error naming the file.
+  static JsonPropertyStore Load(const std::filesystem::path& path);
+  // Writes a new file and renames it over the old one: a failed save leaves the old file whole.
+  void Save(const std::filesystem::path& path) const;
+
+  StoredValue ReadProperty(std::u16string_view key, const StoredValue& default_value) override;
+  // Values equal to their default take no room; an object reference other than a font cannot be
+  // kept in a file, so it is left out as well and reads back as none.
+  void WriteProperty(std::u16string_view key, const StoredValue& value, const StoredValue& default_value) override;
+  std::string Describe() const override { return name_; }
+
+  std::string ToJson() const;
+  bool Contains(std::u16string_view key) const;
+
+ private:
+  struct Data;
+  std::string name_;
+  std::unique_ptr<Data> data_;
+};
+
+}  // namespace quorvel::platform
