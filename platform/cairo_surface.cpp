@@ -423,9 +423,24 @@ void CairoSurface::Clear() {
   impl_->current_x = impl_->current_y = 0;
 }
 
+namespace {
+
+// The box starts on the pixel holding its smaller corner and spans as many pixels as its corners
+// lie apart, rounded, plus one: a run of bars keeps its widths also where the corners, whole
+// twips, fall between pixel edges (twips per pixel that are no whole number).
+void PixelSpan(double a, double b, int& first, int& last) {
+  const double low = std::min(a, b), high = std::max(a, b);
+  first = DevicePixel(low);
+  last = DevicePixel(first + std::floor(std::min(high - low, kFarOutside) + 0.5));
+}
+
+}  // namespace
+
 void CairoSurface::FillBox(double x1, double y1, double x2, double y2, Colour colour) {
-  impl_->FillPixels(DevicePixel(impl_->DeviceX(x1)), DevicePixel(impl_->DeviceY(y1)),
-                    DevicePixel(impl_->DeviceX(x2)), DevicePixel(impl_->DeviceY(y2)), colour);
+  int left = 0, right = 0, top = 0, bottom = 0;
+  PixelSpan(impl_->DeviceX(x1), impl_->DeviceX(x2), left, right);
+  PixelSpan(impl_->DeviceY(y1), impl_->DeviceY(y2), top, bottom);
+  impl_->FillPixels(left, top, right, bottom, colour);
 }
 
 void CairoSurface::Line(double x1, double y1, double x2, double y2, Colour colour) {

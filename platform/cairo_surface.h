@@ -12,8 +12,8 @@ namespace quorvel::platform {
 // A persistent picture of whole device pixels that follows the control's extent.
 //
 // Coordinates are twips, pixels, a real unit or, per axis, the user unit of SetScaleWidth or
-// SetScaleHeight; a coordinate falls on the device pixel that contains it, so that a box drawn
-// from x to x + (n - 1) pixels covers exactly n pixels. Boxes, lines and text are drawn without
+// SetScaleHeight; a coordinate falls on the device pixel that contains it, and a box drawn from x
+// to x + (n - 1) pixels covers exactly n pixels from there. Boxes, lines and text are drawn without
 // antialiasing: the picture holds only the colours it was given. Text is set at the font's
 // fractional point size for the screen's 1440 / twips-per-pixel pixels per inch, with advances
 // rounded to whole pixels as a screen font's are.

@@ -54,7 +54,7 @@ TEST(CairoSurface, BoxesIncludeBothCornersOnWholePixels) {
       {"three pixels in twips", platform::kUnitTwips, 30, 60, 2, 4},
       {"one pixel", platform::kUnitTwips, 45, 45, 3, 3},
       {"corners given the other way round", platform::kUnitTwips, 60, 30, 2, 4},
-      {"a twip short of a pixel stays on the pixel before", platform::kUnitTwips, 0, 1424, 0, 94},
+      {"the whole length", platform::kUnitTwips, 0, 1424, 0, 94},
       {"pixels", platform::kUnitPixels, 2, 4, 2, 4},
   };
   for (const Row& row : rows) {
@@ -79,6 +79,15 @@ TEST(CairoSurface, AbuttingBoxesNeitherOverlapNorLeaveGaps) {
   const Image image = surface->GetImage();
   const std::uint32_t expected[] = {0xFF0000, 0, 0, 0xFF0000, 0xFF0000, 0xFF0000, kWhite};
   for (int x = 0; x < 7; ++x) EXPECT_EQ(image.At(x, 0), expected[x]) << "pixel " << x;
+
+  // At 7.5 twips per pixel a 112-twip border puts every corner between pixel edges, and the
+  // ends of two-pixel runs, rounded to whole twips, fall on an edge or just short of one.
+  auto fine = Blank(750, 75, 7.5);
+  fine->FillBox(112, 0, 120, 0, 255);  // 112 + 7.5, rounded up
+  fine->FillBox(127, 0, 134, 0, 0);    // 127 + 7.5, rounded down
+  const Image runs = fine->GetImage();
+  const std::uint32_t expected_runs[] = {kWhite, 0xFF0000, 0xFF0000, 0, 0, kWhite};
+  for (int x = 13; x < 19; ++x) EXPECT_EQ(runs.At(x, 0), expected_runs[x - 13]) << "pixel " << x;
 }
 
 TEST(CairoSurface, ColoursKeepRedInTheLowByteOfHostValues) {
