@@ -2,10 +2,10 @@
 // persistent surface and the hidden measuring box of a headless host.
 #pragma once
 
+#include "platform/surface.h"
+
 #include <cstddef>
 #include <memory>
-
-#include "platform/surface.h"
 
 namespace quorvel::platform {
 
@@ -18,7 +18,7 @@ namespace quorvel::platform {
 // fractional point size for the screen's 1440 / twips-per-pixel pixels per inch, with advances
 // rounded to whole pixels as a screen font's are.
 class CairoSurface : public WindowSurface {
- public:
+public:
   CairoSurface(double twips_per_pixel_x, double twips_per_pixel_y);
   ~CairoSurface() override;
   CairoSurface(const CairoSurface&) = delete;
@@ -73,7 +73,7 @@ class CairoSurface : public WindowSurface {
   // Turned fonts created and not yet deleted.
   std::size_t LiveFontCount() const;
 
- private:
+private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
@@ -84,4 +84,4 @@ std::unique_ptr<CairoSurface> CreateControlSurface(double twips_per_pixel_x, dou
 // "MS Sans Serif" at 8.25 points.
 std::unique_ptr<CairoSurface> CreateMeasuringBox(double twips_per_pixel_x, double twips_per_pixel_y);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

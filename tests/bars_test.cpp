@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "render/bars.h"
 #include "render/screen_layout.h"
 #include "support/render_rig.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -17,7 +16,8 @@ using Box = std::vector<double>;
 
 std::vector<Box> Corners(const std::vector<SurfaceCall>& boxes) {
   std::vector<Box> corners;
-  for (const SurfaceCall& box : boxes) corners.push_back({box.x1, box.y1, box.x2, box.y2});
+  for (const SurfaceCall& box : boxes)
+    corners.push_back({box.x1, box.y1, box.x2, box.y2});
   return corners;
 }
 
@@ -29,7 +29,7 @@ TEST(ModulesToRuns, OneCharacterPerRunOfEqualModules) {
   const Row rows[] = {
       {u"1101000111", {2, 1, 1, 3, 3}},
       {u"111", {3}},
-      {u"0011", {2, 2}},  // a leading space run still comes first
+      {u"0011", {2, 2}}, // a leading space run still comes first
       {u"", {0}},
   };
   for (const Row& row : rows) {
@@ -63,7 +63,8 @@ TEST(DrawBars, OneBoxPerBarRunWithBothCornersInside) {
     rig.state.BarsColor = 0x336699;
     DrawBars(rig.state, rig.host, PixelsPerModule(rig.state), 10, 90);
     EXPECT_EQ(Corners(rig.Boxes()), row.boxes);
-    for (const SurfaceCall& box : rig.Boxes()) EXPECT_EQ(box.colour, 0x336699);
+    for (const SurfaceCall& box : rig.Boxes())
+      EXPECT_EQ(box.colour, 0x336699);
     EXPECT_EQ(rig.state.Modules, row.modules);
   }
 }
@@ -112,8 +113,8 @@ TEST(RenderBarcode, TurnedBarsStartAtTheOrientationsStart) {
   const Row rows[] = {
       {qv_0, {{0, 0, 15, 300}, {60, 0, 105, 300}}},
       {qv_90, {{0, 119, 300, 104}, {0, 59, 300, 14}}},    // from the bottom, tops on the left
-      {qv_180, {{119, 299, 104, -1}, {59, 299, 14, -1}}},  // upside down
-      {qv_270, {{299, 0, -1, 15}, {299, 60, -1, 105}}},    // from the top, tops on the right
+      {qv_180, {{119, 299, 104, -1}, {59, 299, 14, -1}}}, // upside down
+      {qv_270, {{299, 0, -1, 15}, {299, 60, -1, 105}}},   // from the top, tops on the right
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.orientation);
@@ -139,7 +140,8 @@ TEST(DrawBars, ItfBearerBarsSpanTheWholeControl) {
   const double length = 4 * 2 * 15 + 300;
   EXPECT_EQ(boxes[2], (Box{0, 30, length, 30 + 45}));
   EXPECT_EQ(boxes[3], (Box{0, 1170 - 45, length, 1170}));
-  for (const SurfaceCall& box : rig.Boxes()) EXPECT_EQ(box.colour, 255);
+  for (const SurfaceCall& box : rig.Boxes())
+    EXPECT_EQ(box.colour, 255);
 }
 
 TEST(DrawPostalBars, RowsAreFixedBelowTheTopBorder) {
@@ -151,7 +153,11 @@ TEST(DrawPostalBars, RowsAreFixedBelowTheTopBorder) {
   };
   const Row rows[] = {
       // Tall Postnet bars cover pixel rows 0 to 11, short ones 6 to 11; five pixels apart.
-      {"Postnet", qv_Postnet, qv_TwoPixels, u"190", {{0, 30, 15, 195}, {75, 30, 90, 195}, {150, 120, 165, 195}}},
+      {"Postnet",
+       qv_Postnet,
+       qv_TwoPixels,
+       u"190",
+       {{0, 30, 15, 195}, {75, 30, 90, 195}, {150, 120, 165, 195}}},
       // Royal Mail: "0" rows 7 to 11, "1" 0 to 11, "2" 7 to 18, "3" 0 to 18; three pixels apart.
       {"Royal Mail",
        qv_RoyalMail,
@@ -175,5 +181,5 @@ TEST(DrawPostalBars, RowsAreFixedBelowTheTopBorder) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

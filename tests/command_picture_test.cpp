@@ -1,21 +1,20 @@
 // The command's picture output: PNG files of the control's picture, the screen's resolution, the
 // control's extent and the clipboard.
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "platform/png.h"
 #include "support/reader.h"
+
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -37,7 +36,7 @@ constexpr const char* kCommand = "";
 #endif
 
 class CommandPicture : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     if (!kHaveCommand) GTEST_SKIP() << "the quorvel command is not built";
     folder_ = std::filesystem::temp_directory_path() / ("quorvel-picture-" + std::to_string(::getpid()));
@@ -51,17 +50,20 @@ class CommandPicture : public ::testing::Test {
   Outcome Run(std::vector<std::string> args, std::vector<std::string> unset = {}) {
     args.insert(args.begin(), kCommand);
     std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
+    for (auto& arg : args)
+      argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<std::string> variables;
     for (char** v = environ; *v != nullptr; ++v) {
       const std::string variable = *v;
       bool dropped = false;
-      for (const std::string& name : unset) dropped = dropped || variable.rfind(name + "=", 0) == 0;
+      for (const std::string& name : unset)
+        dropped = dropped || variable.rfind(name + "=", 0) == 0;
       if (!dropped) variables.push_back(variable);
     }
     std::vector<char*> envp;
-    for (auto& variable : variables) envp.push_back(variable.data());
+    for (auto& variable : variables)
+      envp.push_back(variable.data());
     envp.push_back(nullptr);
     const std::string out_path = (folder_ / "stdout").string(), err_path = (folder_ / "stderr").string();
     posix_spawn_file_actions_t actions;
@@ -100,8 +102,11 @@ TEST_F(CommandPicture, WritesTheControlsPictureAsPng) {
   };
   const Row rows[] = {
       {{"-s", "EAN_13", "-d", "590123412345"}, testing::Symbology::Ean13, "5901234123457"},
-      {{"-s", "UPC_A", "-d", "03600029145", "--set", "Orientation=2"}, testing::Symbology::UpcA, "036000291452"},
-      {{"-s", "CODE128", "-d", "Code128-2001", "--dpi", "192", "--height", "90"}, testing::Symbology::Code128,
+      {{"-s", "UPC_A", "-d", "03600029145", "--set", "Orientation=2"},
+       testing::Symbology::UpcA,
+       "036000291452"},
+      {{"-s", "CODE128", "-d", "Code128-2001", "--dpi", "192", "--height", "90"},
+       testing::Symbology::Code128,
        "Code128-2001"},
   };
   for (const Row& row : rows) {
@@ -115,7 +120,8 @@ TEST_F(CommandPicture, WritesTheControlsPictureAsPng) {
     const platform::Image picture = platform::ReadPng(File("picture.png"));
     // Whole pixels nearest to the extent in twips.
     EXPECT_EQ(picture.width, static_cast<int>(std::nearbyint(dump["Width"].get<double>() / twips_per_pixel)));
-    EXPECT_EQ(picture.height, static_cast<int>(std::nearbyint(dump["Height"].get<double>() / twips_per_pixel)));
+    EXPECT_EQ(picture.height,
+              static_cast<int>(std::nearbyint(dump["Height"].get<double>() / twips_per_pixel)));
     const auto reading = testing::Read(picture, row.symbology);
     EXPECT_TRUE(reading.found);
     EXPECT_EQ(reading.text, row.text);
@@ -126,18 +132,16 @@ TEST_F(CommandPicture, ExtentInPixelsAtTheScreensResolution) {
   // Two pixels per module at any resolution; the border of 15 pixels likewise.
   for (const std::string dpi : {"96", "192"}) {
     SCOPED_TRACE(dpi);
-    const Outcome outcome =
-        Run({"-s", "CODE39", "-d", "CODE39", "--set", "IncludeText=0", "--dpi", dpi, "--height", "50", "-o",
-             File("dpi.png")});
+    const Outcome outcome = Run({"-s", "CODE39", "-d", "CODE39", "--set", "IncludeText=0", "--dpi", dpi,
+                                 "--height", "50", "-o", File("dpi.png")});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const platform::Image picture = platform::ReadPng(File("dpi.png"));
     EXPECT_EQ(picture.width, 143 * 2 + 30);
     EXPECT_EQ(picture.height, 50);
   }
   // Without auto-size the control keeps the extent asked for and the bars span it.
-  const Outcome stretched =
-      Run({"-s", "CODE39", "-d", "CODE39", "--set", "AutoSize=2", "--width", "600", "--height", "160", "-o",
-           File("stretched.png")});
+  const Outcome stretched = Run({"-s", "CODE39", "-d", "CODE39", "--set", "AutoSize=2", "--width", "600",
+                                 "--height", "160", "-o", File("stretched.png")});
   ASSERT_EQ(stretched.status, 0) << stretched.err;
   const platform::Image picture = platform::ReadPng(File("stretched.png"));
   EXPECT_EQ(picture.width, 600);
@@ -172,5 +176,5 @@ TEST_F(CommandPicture, CopyWithoutADisplayFailsClearly) {
   EXPECT_NE(outcome.err.find("no desktop clipboard"), std::string::npos) << outcome.err;
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,22 +1,22 @@
-#include <gtest/gtest.h>
-
 #include "platform/cairo_surface.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "render/picture.h"
 #include "render/screen_layout.h"
 
+#include <gtest/gtest.h>
+
 namespace quorvel {
 namespace {
 
 class PictureTest : public ::testing::Test {
- protected:
+protected:
   PictureTest() {
     auto clipboard = std::make_unique<platform::MemoryClipboard>();
     clipboard_ = clipboard.get();
-    host_ = std::make_unique<platform::MemoryHost>(platform::CreateControlSurface(15, 15),
-                                                   platform::CreateMeasuringBox(15, 15), std::move(clipboard),
-                                                   platform::MemoryHostOptions{.width = 1200, .height = 3600});
+    host_ = std::make_unique<platform::MemoryHost>(
+        platform::CreateControlSurface(15, 15), platform::CreateMeasuringBox(15, 15), std::move(clipboard),
+        platform::MemoryHostOptions{.width = 1200, .height = 3600});
     state_.TwipsPerPixelX = state_.TwipsPerPixelY = 15;
     state_.AutoSize = qv_TwoPixels;
     state_.Orientation = qv_90;
@@ -24,7 +24,7 @@ class PictureTest : public ::testing::Test {
     state_.Modules = u"1011001";
     state_.BorderLeft = state_.BorderRight = 225;
     state_.BorderTop = state_.BorderBottom = 30;
-    clipboard_->SetData({.width = 1, .height = 1, .pixels = {0}}, 7);  // something from before
+    clipboard_->SetData({.width = 1, .height = 1, .pixels = {0}}, 7); // something from before
   }
 
   std::unique_ptr<platform::MemoryHost> host_;
@@ -57,9 +57,9 @@ TEST_F(PictureTest, RejectedInputHandsOutNothing) {
   RenderBarcode(state_, *host_);
   EXPECT_EQ(Picture(state_, *host_), nullptr);
   CopyToClipboard(state_, *host_);
-  EXPECT_FALSE(clipboard_->picture);  // emptied, and nothing put on it
+  EXPECT_FALSE(clipboard_->picture); // emptied, and nothing put on it
   EXPECT_EQ(clipboard_->format, 0);
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,17 +1,16 @@
 // The pictures the control draws, read back by the independent reader: every style it knows, in
 // every orientation, at one and two pixels per module, plain and in the retail layout.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <optional>
-#include <string>
-
 #include "control/barcode.h"
 #include "platform/cairo_surface.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "support/reader.h"
 #include "support/u16.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -38,10 +37,10 @@ struct Row {
   std::int32_t style;
   std::u16string input;
   Symbology symbology;
-  std::string text;  // what the reader returns
+  std::string text; // what the reader returns
   bool use_check = true;
   testing::ReadOptions options = {};
-  bool retail = false;  // also in the retail layout
+  bool retail = false; // also in the retail layout
 };
 
 const Row kRows[] = {
@@ -64,7 +63,13 @@ const Row kRows[] = {
     {qv_LeitCode, u"2134807501640", Symbology::Itf, "21348075016401"},
     {qv_Codabar, u"123456", Symbology::Codabar, "A123456B", true, {.codabar_start_stop = true}},
     {qv_EAN_13, u"590123412345", Symbology::Ean13, "5901234123457", true, {}, true},
-    {qv_EAN_13, u"59012341234512", Symbology::Ean13, "5901234123457 12", true, {.require_add_on = true}, true},
+    {qv_EAN_13,
+     u"59012341234512",
+     Symbology::Ean13,
+     "5901234123457 12",
+     true,
+     {.require_add_on = true},
+     true},
     {qv_EAN_8, u"5512345", Symbology::Ean8, "55123457", true, {}, true},
     {qv_UPC_A, u"03600029145", Symbology::UpcA, "036000291452", true, {}, true},
     {qv_UPC_E, u"0425261", Symbology::UpcE, "04252614", true, {}, true},
@@ -105,7 +110,8 @@ TEST(RenderReader, PicturesReadInEveryOrientation) {
           for (const std::int32_t orientation : {qv_0, qv_90, qv_180, qv_270}) {
             SCOPED_TRACE(testing::U8(row.input) + " style " + std::to_string(row.style) + " orientation " +
                          std::to_string(orientation) + " auto-size " + std::to_string(auto_size) +
-                         (retail ? " retail" : " plain") + " twips per pixel " + std::to_string(twips_per_pixel));
+                         (retail ? " retail" : " plain") + " twips per pixel " +
+                         std::to_string(twips_per_pixel));
             EXPECT_EQ(ReadPicture(rig, row, orientation, auto_size, retail), row.text);
           }
         }
@@ -139,5 +145,5 @@ TEST(RenderReader, StretchedPicturesRead) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "render/screen_layout.h"
 #include "support/render_rig.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -11,11 +10,13 @@ namespace {
 using testing::RenderRig;
 using testing::SurfaceCall;
 
-std::u16string Ones(std::size_t count) { return std::u16string(count, u'1'); }
+std::u16string Ones(std::size_t count) {
+  return std::u16string(count, u'1');
+}
 
 // Records, for every resize notification, whether the control was resizing itself.
 class ResizeWatcher : public platform::HostedControl {
- public:
+public:
   explicit ResizeWatcher(const ControlState& state) : state_(state) {}
   void Resize() override { resizing.push_back(state_.Resizing); }
   void Initialize() override {}
@@ -31,7 +32,7 @@ class ResizeWatcher : public platform::HostedControl {
   void HostMouseUp(std::int16_t, std::int16_t, float, float) override {}
   std::vector<bool> resizing;
 
- private:
+private:
   const ControlState& state_;
 };
 
@@ -71,7 +72,7 @@ TEST(RenderBarcode, LengthFollowsTheModulesAndTheAutoSize) {
     std::int32_t style, auto_size, orientation;
     std::u16string modules;
     std::int32_t left, right;
-    float width, height;  // expected outer extent; the designed extent is 4800 x 3600
+    float width, height; // expected outer extent; the designed extent is 4800 x 3600
   };
   const Row rows[] = {
       {"one pixel per module", qv_Code39, qv_OnePixel, qv_0, Ones(95), 0, 0, 1425, 3600},
@@ -81,7 +82,8 @@ TEST(RenderBarcode, LengthFollowsTheModulesAndTheAutoSize) {
       {"any other orientation counts as vertical", qv_Code39, qv_OnePixel, 7, Ones(95), 0, 0, 4800, 1425},
       {"Postnet at two pixels", qv_Postnet, qv_TwoPixels, qv_0, Ones(52), 0, 0, 3855, 3600},
       {"Postnet at one pixel", qv_Postnet, qv_OnePixel, qv_180, Ones(52), 0, 0, 51 * 3 * 15 + 15, 3600},
-      {"Royal Mail with borders", qv_RoyalMail, qv_TwoPixels, qv_270, u"0123", 30, 45, 4800, 30 + 3 * 75 + 30 + 45},
+      {"Royal Mail with borders", qv_RoyalMail, qv_TwoPixels, qv_270, u"0123", 30, 45, 4800,
+       30 + 3 * 75 + 30 + 45},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -98,7 +100,8 @@ TEST(RenderBarcode, LengthFollowsTheModulesAndTheAutoSize) {
     EXPECT_FLOAT_EQ(rig.host.Width(), row.width);
     EXPECT_FLOAT_EQ(rig.host.Height(), row.height);
     ASSERT_FALSE(watcher.resizing.empty());
-    for (const bool resizing : watcher.resizing) EXPECT_TRUE(resizing);
+    for (const bool resizing : watcher.resizing)
+      EXPECT_TRUE(resizing);
     EXPECT_FALSE(rig.state.Resizing);
   }
 }
@@ -113,7 +116,8 @@ TEST(RenderBarcode, WithoutAutoSizeTheScaleAlongTheBarcodeStretches) {
     RenderBarcode(rig.state, rig.host);
     EXPECT_FLOAT_EQ(rig.host.Width(), 4800);
     EXPECT_FLOAT_EQ(rig.host.Height(), 3600);
-    const auto scale = rig.surface->Calls(orientation == qv_0 ? SurfaceCall::kSetScaleWidth : SurfaceCall::kSetScaleHeight);
+    const auto scale =
+        rig.surface->Calls(orientation == qv_0 ? SurfaceCall::kSetScaleWidth : SurfaceCall::kSetScaleHeight);
     ASSERT_EQ(scale.size(), 1u);
     EXPECT_DOUBLE_EQ(orientation == qv_0 ? scale[0].x1 : scale[0].y1, 2850);
     EXPECT_DOUBLE_EQ(orientation == qv_0 ? rig.surface->ScaleWidth() : rig.surface->ScaleHeight(), 2850);
@@ -167,9 +171,10 @@ TEST(RenderBarcode, BarsAndTextShareTheThicknessByTheTextInk) {
     ASSERT_EQ(boxes.size(), 2u);
     for (const SurfaceCall& box : boxes) {
       EXPECT_DOUBLE_EQ(box.y1, 30);
-      EXPECT_DOUBLE_EQ(box.y2, height - 13 * 15 - 30);  // room for the ink and four pixels
+      EXPECT_DOUBLE_EQ(box.y2, height - 13 * 15 - 30); // room for the ink and four pixels
     }
-    for (const SurfaceCall& print : rig.Prints()) EXPECT_DOUBLE_EQ(print.y1, height - 12 * 15 - 30);
+    for (const SurfaceCall& print : rig.Prints())
+      EXPECT_DOUBLE_EQ(print.y1, height - 12 * 15 - 30);
   }
 }
 
@@ -180,7 +185,7 @@ TEST(EnsureMinimumExtent, ReservesRoomForBarsAndTextInk) {
     std::int32_t include_text;
     std::uint8_t ink_top, ink_height;
     bool retail;
-    float thickness;  // with 2-pixel borders top and bottom
+    float thickness; // with 2-pixel borders top and bottom
   };
   const Row rows[] = {
       {"bars alone", qv_Code39, qv_None, 3, 9, false, 18 * 15 + 60},
@@ -223,5 +228,5 @@ TEST(EnsureMinimumExtent, NeverMakesAThickControlThinner) {
   EXPECT_TRUE(rig.host.log.empty());
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

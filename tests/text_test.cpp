@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "platform/cairo_surface.h"
 #include "render/bars.h"
 #include "render/text.h"
 #include "support/render_rig.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -22,7 +21,7 @@ struct Ink {
 
 // Measured on the real measuring box with the real default font.
 class RealInk : public ::testing::Test {
- protected:
+protected:
   Ink Measure(std::u16string text) {
     state_.DisplayText = std::move(text);
     MeasureTextInk(state_, host_, nullptr);
@@ -36,7 +35,7 @@ class RealInk : public ::testing::Test {
 TEST_F(RealInk, CountsOnlyRowsThatHoldInk) {
   const Ink zero = Measure(u"0");
   const int cell = static_cast<int>(host_.ControlSurface().TextHeight(u"0") / 15);
-  EXPECT_EQ(zero.top + zero.height + zero.bottom, cell);  // a "0" has no blank row inside
+  EXPECT_EQ(zero.top + zero.height + zero.bottom, cell); // a "0" has no blank row inside
   EXPECT_GT(zero.top, 0);
   EXPECT_GT(zero.bottom, 0);
 
@@ -102,7 +101,7 @@ TEST(MeasureTextInk, RowsOfTheScannedCell) {
 TEST(MeasureTextInk, ForAPrinterInPrinterUnits) {
   RenderRig rig;
   RecordingSurface printer(2, 2);
-  printer.text_height_pixels = 30;  // a "0" cell of 60 printer units against 15 box pixels
+  printer.text_height_pixels = 30; // a "0" cell of 60 printer units against 15 box pixels
   printer.GetFont()->SetName(u"Courier New");
   printer.GetFont()->SetSize(20);
   rig.state.DisplayText = u"12";
@@ -120,8 +119,8 @@ TEST(MeasureTextInk, ForAPrinterInPrinterUnits) {
 
 TEST(RotatedFontHeight, NearestWholePointSizeAtNinetySixDpi) {
   const std::pair<float, std::int16_t> rows[] = {
-      {1, -8},     {6.5f, -8},   {6.6f, -9},   {8.25f, -11}, {9.75f, -13}, {10.5f, -13},
-      {10.51f, -15}, {12, -16},  {18, -24},    {24.5f, -32}, {24.6f, 0},   {26, 0},
+      {1, -8},       {6.5f, -8}, {6.6f, -9}, {8.25f, -11}, {9.75f, -13}, {10.5f, -13},
+      {10.51f, -15}, {12, -16},  {18, -24},  {24.5f, -32}, {24.6f, 0},   {26, 0},
   };
   for (const auto& [size, height] : rows) {
     SCOPED_TRACE(size);
@@ -139,7 +138,7 @@ TEST(OutputText, TurnedTextUsesAFontThatLivesForOneCallOnly) {
   struct Row {
     std::int32_t orientation;
     std::int32_t escapement;
-    double x, y;  // where (30.4, 10.6) of the layout lands in a 1425 x 900 control
+    double x, y; // where (30.4, 10.6) of the layout lands in a 1425 x 900 control
   };
   const Row rows[] = {
       {qv_0, 0, 30, 11},
@@ -175,9 +174,9 @@ TEST(OutputText, TurnedTextUsesAFontThatLivesForOneCallOnly) {
       EXPECT_EQ(calls[1].kind, SurfaceCall::kSelectFont);
       EXPECT_EQ(calls[1].handle, font);
       EXPECT_EQ(calls[2].kind, SurfaceCall::kPrint);
-      EXPECT_EQ(calls[2].handle, font);  // printed in the turned font
+      EXPECT_EQ(calls[2].handle, font); // printed in the turned font
       EXPECT_EQ(calls[3].kind, SurfaceCall::kSelectFont);
-      EXPECT_EQ(calls[3].handle, 0u);  // the previous font is back
+      EXPECT_EQ(calls[3].handle, 0u); // the previous font is back
       EXPECT_EQ(calls[4].kind, SurfaceCall::kDeleteFont);
       EXPECT_EQ(calls[4].handle, font);
     }
@@ -204,7 +203,7 @@ TEST(OutputText, OnAPrinterMapsInsideTheBarcodesBoxAtItsOrigin) {
   RenderRig rig;
   RecordingSurface printer(1, 1);
   rig.state.Orientation = qv_90;
-  printer.SetCurrentX(100 + 3);  // origin (100, 200), layout point (3, 4)
+  printer.SetCurrentX(100 + 3); // origin (100, 200), layout point (3, 4)
   printer.SetCurrentY(200 + 4);
   OutputText(rig.state, rig.host, u"1", &printer, 50, 20, 100, 200);
   const auto prints = printer.Calls(SurfaceCall::kPrint);
@@ -223,7 +222,7 @@ TEST(RotatePrinterLine, MapsInsideTheBox) {
   };
   // (1, 2)-(3, 4.5) in a box 10 along and 6 across.
   const Row rows[] = {
-      {qv_0, {1, 2, 3, 4.5f}},  {qv_90, {2, 9, 4.5f, 7}},  {qv_180, {9, 4, 7, 1.5f}},
+      {qv_0, {1, 2, 3, 4.5f}},   {qv_90, {2, 9, 4.5f, 7}}, {qv_180, {9, 4, 7, 1.5f}},
       {qv_270, {4, 1, 1.5f, 3}}, {5, {0, 0, 0, 0}},
   };
   for (const Row& row : rows) {
@@ -235,7 +234,8 @@ TEST(RotatePrinterLine, MapsInsideTheBox) {
     EXPECT_EQ((std::vector<float>{x1, y1, x2, y2}), row.out);
     float px = 1, py = 2, none = kNoSecondPoint, kept = 77;
     RotatePrinterLine(state, px, py, none, kept, 10, 6);
-    EXPECT_EQ((std::vector<float>{px, py, none, kept}), (std::vector<float>{row.out[0], row.out[1], -999, 77}));
+    EXPECT_EQ((std::vector<float>{px, py, none, kept}),
+              (std::vector<float>{row.out[0], row.out[1], -999, 77}));
   }
 }
 
@@ -245,10 +245,14 @@ TEST(DrawScreenText, PlacesTheLineByAlignment) {
     std::int32_t alignment;
     std::u16string text;
     double char_twips;
-    std::vector<double> x;  // from BorderLeft 150; 1000 twips available
+    std::vector<double> x; // from BorderLeft 150; 1000 twips available
   };
   const Row rows[] = {
-      {"justified: first at the left border, last ends at the right", qv_Justify, u"ABC", 100, {150, 600, 1050}},
+      {"justified: first at the left border, last ends at the right",
+       qv_Justify,
+       u"ABC",
+       100,
+       {150, 600, 1050}},
       {"justified single character is centred", qv_Justify, u"A", 301, {150 + 349}},
       {"centred", qv_Center, u"ABC", 301.0 / 3, {150 + 349}},
       {"left", qv_Left, u"ABC", 100, {150}},
@@ -270,7 +274,7 @@ TEST(DrawScreenText, PlacesTheLineByAlignment) {
     std::vector<double> x;
     for (const SurfaceCall& print : rig.Prints()) {
       x.push_back(print.x1);
-      EXPECT_EQ(print.y1, 600 - 12 * 15 - 30);  // the ink's last row on the bottom border
+      EXPECT_EQ(print.y1, 600 - 12 * 15 - 30); // the ink's last row on the bottom border
     }
     EXPECT_EQ(x, row.x);
   }
@@ -302,12 +306,12 @@ TEST(FitUpcEanDigitFont, LargestTenthOfAPointThatFitsTheGroup) {
 
 TEST(FitUpcEanDigitFont, OnAPrinterByTheModuleWidth) {
   RenderRig rig;
-  RecordingSurface printer(1, 1);  // twips, one pixel per twip
+  RecordingSurface printer(1, 1); // twips, one pixel per twip
   printer.width_per_point = 10;
   printer.GetFont()->SetSize(20);
   rig.state.BarCodeStyle = qv_EAN_13;
   rig.state.PrinterScaleMode = qv_Centimeters;
-  rig.state.PrinterLineWidth = 0.035f;  // 39 modules: 773.9 twips, so 12.89 points
+  rig.state.PrinterLineWidth = 0.035f; // 39 modules: 773.9 twips, so 12.89 points
   FitUpcEanDigitFont(rig.state, rig.host, &printer);
   EXPECT_NEAR(rig.state.PrinterDigitFontSize, 12.8f, 1e-4);
   EXPECT_FLOAT_EQ(printer.GetFont()->Size(), 20);
@@ -316,11 +320,11 @@ TEST(FitUpcEanDigitFont, OnAPrinterByTheModuleWidth) {
 
 // Digits that stay exactly as wide as the group over a range of sizes.
 class SteppedWidths : public RecordingSurface {
- public:
+public:
   using RecordingSurface::RecordingSurface;
   double TextWidth(std::u16string_view) override {
     const float size = GetFont()->Size();
-    return size < 13.05f ? 1000 : size < 13.25f ? 1170 : 2000;  // 1170 twips: 78 pixels
+    return size < 13.05f ? 1000 : size < 13.25f ? 1170 : 2000; // 1170 twips: 78 pixels
   }
 };
 
@@ -361,5 +365,5 @@ TEST(FitUpcEanDigitFont, RealFontAtTwoPixelsPerModule) {
   EXPECT_GT(surface.TextWidth(u"000000"), 78);
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <set>
-#include <string>
-#include <vector>
-
 #include "render/screen_layout.h"
 #include "render/upc_ean_layout.h"
 #include "support/render_rig.h"
 #include "support/retail_modules.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -27,10 +26,18 @@ struct Symbol {
   std::u16string output;
 };
 
-Symbol Ean13() { return {qv_EAN_13, testing::Ean13Modules("5901234123457"), u"5901234123457"}; }
-Symbol UpcA() { return {qv_UPC_A, testing::UpcAModules("036000291452"), u"036000291452"}; }
-Symbol UpcE() { return {qv_UPC_E, testing::UpcEModules("04252614"), u"04252614"}; }
-Symbol Ean8() { return {qv_EAN_8, testing::Ean8Modules("96385074"), u"96385074"}; }
+Symbol Ean13() {
+  return {qv_EAN_13, testing::Ean13Modules("5901234123457"), u"5901234123457"};
+}
+Symbol UpcA() {
+  return {qv_UPC_A, testing::UpcAModules("036000291452"), u"036000291452"};
+}
+Symbol UpcE() {
+  return {qv_UPC_E, testing::UpcEModules("04252614"), u"04252614"};
+}
+Symbol Ean8() {
+  return {qv_EAN_8, testing::Ean8Modules("96385074"), u"96385074"};
+}
 
 void Retail(RenderRig& rig, const Symbol& symbol, std::int32_t auto_size) {
   rig.state.BarCodeStyle = symbol.style;
@@ -84,7 +91,7 @@ TEST(RenderUpcEanStandard, GuardBarsReachIntoTheDigitRow) {
   struct Row {
     const char* name;
     Symbol symbol;
-    std::vector<int> long_modules;  // first module of each long bar
+    std::vector<int> long_modules; // first module of each long bar
   };
   const Row rows[] = {
       {"EAN-13 guards", Ean13(), {1, 3, 47, 49, 93, 95}},
@@ -98,9 +105,11 @@ TEST(RenderUpcEanStandard, GuardBarsReachIntoTheDigitRow) {
     Retail(rig, row.symbol, qv_OnePixel);
     RenderBarcode(rig.state, rig.host);
     std::set<double> expected;
-    for (const int module : row.long_modules) expected.insert(135 + (module - 1) * 15.0);
+    for (const int module : row.long_modules)
+      expected.insert(135 + (module - 1) * 15.0);
     EXPECT_EQ(LongBarStarts(rig), expected);
-    for (const SurfaceCall& box : rig.Boxes()) EXPECT_DOUBLE_EQ(box.y1, 0);
+    for (const SurfaceCall& box : rig.Boxes())
+      EXPECT_DOUBLE_EQ(box.y1, 0);
   }
 }
 
@@ -115,12 +124,11 @@ TEST(RenderUpcEanStandard, DigitGroupsSpanTheirHalves) {
   for (const SurfaceCall& print : prints) {
     digits += print.text;
     x.push_back(print.x1);
-    EXPECT_DOUBLE_EQ(print.y1, 1035 - (3 - 2) * 15);  // ink from two pixels below the bar room
+    EXPECT_DOUBLE_EQ(print.y1, 1035 - (3 - 2) * 15); // ink from two pixels below the bar room
   }
   EXPECT_EQ(digits, u"5901234123457");
   // Groups start one pixel into their halves; 40 modules minus a digit, over five gaps.
-  const std::vector<double> expected = {0,   210, 309, 408, 507, 606,  705,
-                                        900, 999, 1098, 1197, 1296, 1395};
+  const std::vector<double> expected = {0, 210, 309, 408, 507, 606, 705, 900, 999, 1098, 1197, 1296, 1395};
   EXPECT_EQ(x, expected);
 }
 
@@ -128,7 +136,7 @@ TEST(RenderUpcEanStandard, UpcDigitsOutsideTheGuards) {
   struct Row {
     Symbol symbol;
     std::u16string outside;
-    std::vector<double> x;  // the leading and the trailing digit
+    std::vector<double> x; // the leading and the trailing digit
   };
   const Row rows[] = {
       {UpcA(), u"02", {0, 135 + 99 * 15}},
@@ -152,24 +160,36 @@ TEST(RenderUpcEanStandard, AddOnDigitsStandAboveTheirShorterBars) {
     Symbol symbol;
     std::int32_t auto_size;
     float length;
-    double add_on_start;  // where the add-on's first module lies
+    double add_on_start; // where the add-on's first module lies
     double text_x;
   };
   const Row rows[] = {
       // Centred over 20 modules from 105 modules after the symbol start.
       {"EAN-13 at two pixels",
-       {qv_EAN_13, testing::Ean13Modules("5901234123457") + std::u16string(10, u'0') + testing::AddOnModules("12"),
+       {qv_EAN_13,
+        testing::Ean13Modules("5901234123457") + std::u16string(10, u'0') + testing::AddOnModules("12"),
         u"5901234123457 12"},
-       qv_TwoPixels, 165 + 125 * 30, 165 + 105 * 30, 165 + 105 * 30 + (20 * 30 - 210) / 2},
+       qv_TwoPixels,
+       165 + 125 * 30,
+       165 + 105 * 30,
+       165 + 105 * 30 + (20 * 30 - 210) / 2},
       // At one pixel the UPC add-ons stand 14 modules off, and there is no trailing room.
       {"UPC-A at one pixel",
-       {qv_UPC_A, testing::UpcAModules("036000291452") + std::u16string(14, u'0') + testing::AddOnModules("12"),
+       {qv_UPC_A,
+        testing::UpcAModules("036000291452") + std::u16string(14, u'0') + testing::AddOnModules("12"),
         u"036000291452 12"},
-       qv_OnePixel, 135 + 129 * 15, 135 + 109 * 15, 135 + 109 * 15 + (20 * 15 - 210) / 2},
+       qv_OnePixel,
+       135 + 129 * 15,
+       135 + 109 * 15,
+       135 + 109 * 15 + (20 * 15 - 210) / 2},
       {"UPC-E at one pixel, five digits",
-       {qv_UPC_E, testing::UpcEModules("04252614") + std::u16string(14, u'0') + testing::AddOnModules("52495"),
+       {qv_UPC_E,
+        testing::UpcEModules("04252614") + std::u16string(14, u'0') + testing::AddOnModules("52495"),
         u"04252614 52495"},
-       qv_OnePixel, 135 + 112 * 15, 135 + 65 * 15, 135 + 65 * 15 + (47 * 15 - 5 * 105) / 2},
+       qv_OnePixel,
+       135 + 112 * 15,
+       135 + 65 * 15,
+       135 + 65 * 15 + (47 * 15 - 5 * 105) / 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -181,7 +201,7 @@ TEST(RenderUpcEanStandard, AddOnDigitsStandAboveTheirShorterBars) {
     for (const SurfaceCall& box : rig.Boxes()) {
       if (box.x1 < row.add_on_start) continue;
       ++add_on_bars;
-      EXPECT_DOUBLE_EQ(box.y1, 11 * 15);  // the add-on's ink height and two rows lower
+      EXPECT_DOUBLE_EQ(box.y1, 11 * 15); // the add-on's ink height and two rows lower
       EXPECT_DOUBLE_EQ(box.y2, kLongBottom);
     }
     EXPECT_GT(add_on_bars, 5);
@@ -189,17 +209,18 @@ TEST(RenderUpcEanStandard, AddOnDigitsStandAboveTheirShorterBars) {
     const SurfaceCall& add_on = prints.back();
     EXPECT_EQ(add_on.text, row.symbol.output.substr(row.symbol.output.find(u' ') + 1));
     EXPECT_DOUBLE_EQ(add_on.x1, row.text_x);
-    EXPECT_DOUBLE_EQ(add_on.y1, -3 * 15);  // its ink starts at the top border
+    EXPECT_DOUBLE_EQ(add_on.y1, -3 * 15); // its ink starts at the top border
   }
 }
 
 // A stand-in font in which "B" is wider than the rest.
 class WideB : public RecordingSurface {
- public:
+public:
   using RecordingSurface::RecordingSurface;
   double TextWidth(std::u16string_view text) override {
     double pixels = 0;
-    for (const char16_t c : text) pixels += c == u'B' ? 20 : 7;
+    for (const char16_t c : text)
+      pixels += c == u'B' ? 20 : 7;
     return pixels * 15;
   }
 };
@@ -209,14 +230,14 @@ TEST(RenderUpcEanStandard, BookNumberLineIsCentredAsIfItBeganWithIsbn) {
     std::int32_t style;
     std::u16string label;
   };
-  const Row rows[] = {{qv_ISSN, u"ISSN 0317-8471"}, {qv_ISBN, u"ISBN 0317-8471"}, {qv_ISMN, u"ISMN 0317-8471"}};
+  const Row rows[] = {
+      {qv_ISSN, u"ISSN 0317-8471"}, {qv_ISBN, u"ISBN 0317-8471"}, {qv_ISMN, u"ISMN 0317-8471"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.style);
     auto surface = std::make_unique<WideB>(15, 15);
     WideB* recorder = surface.get();
     platform::MemoryHost host(std::move(surface), std::make_unique<testing::InkBox>(15, 15),
-                              std::make_unique<platform::MemoryClipboard>(),
-                              {.width = 4800, .height = 1200});
+                              std::make_unique<platform::MemoryClipboard>(), {.width = 4800, .height = 1200});
     host.MeasuringBox().SetExtent(5000, 5000);
     ControlState state;
     state.TwipsPerPixelX = state.TwipsPerPixelY = 15;
@@ -237,7 +258,8 @@ TEST(RenderUpcEanStandard, BookNumberLineIsCentredAsIfItBeganWithIsbn) {
     // "ISBN 0317-8471" is 13 * 7 + 20 pixels wide; the symbol starts 2 * 2 + 7 pixels in.
     EXPECT_DOUBLE_EQ(prints.back().x1, RoundHalfEven((95 * 30 - 111 * 15) / 2.0 + 165));
     EXPECT_DOUBLE_EQ(prints.back().y1, -3 * 15);
-    for (const SurfaceCall& box : recorder->Calls(SurfaceCall::kFillBox)) EXPECT_DOUBLE_EQ(box.y1, 11 * 15);
+    for (const SurfaceCall& box : recorder->Calls(SurfaceCall::kFillBox))
+      EXPECT_DOUBLE_EQ(box.y1, 11 * 15);
   }
 }
 
@@ -256,7 +278,8 @@ TEST(RenderUpcEanStandard, DigitFontIsReducedForThisDrawingOnly) {
     RenderBarcode(rig.state, rig.host);
     const auto prints = rig.Prints();
     ASSERT_EQ(prints.size(), 13u);
-    for (const SurfaceCall& print : prints) EXPECT_NEAR(print.font_size, row.printed_size, 1e-4);
+    for (const SurfaceCall& print : prints)
+      EXPECT_NEAR(print.font_size, row.printed_size, 1e-4);
     EXPECT_FLOAT_EQ(rig.surface->GetFont()->Size(), row.control_size);
   }
 }
@@ -268,7 +291,8 @@ TEST(RenderUpcEanStandard, TurnedWithTheBars) {
   RenderBarcode(rig.state, rig.host);
   const auto prints = rig.Prints();
   ASSERT_EQ(prints.size(), 13u);
-  for (const SurfaceCall& print : prints) EXPECT_NE(print.handle, 0u);
+  for (const SurfaceCall& print : prints)
+    EXPECT_NE(print.handle, 0u);
   EXPECT_EQ(rig.surface->Calls(SurfaceCall::kCreateFont).size(), 13u);
   EXPECT_EQ(rig.surface->Calls(SurfaceCall::kDeleteFont).size(), 13u);
   // The leading digit stands below the symbol's start, which is now at the bottom.
@@ -292,10 +316,11 @@ TEST(RenderBarcode, RetailLayoutOnlyWithTextAndTheOption) {
     RenderBarcode(rig.state, rig.host);
     EXPECT_FLOAT_EQ(rig.host.Width(), 95 * 15);
     std::set<double> bottoms;
-    for (const SurfaceCall& box : rig.Boxes()) bottoms.insert(box.y2);
+    for (const SurfaceCall& box : rig.Boxes())
+      bottoms.insert(box.y2);
     EXPECT_EQ(bottoms.size(), 1u);
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -2,20 +2,20 @@
 // rows are set by the test, and a memory clipboard.
 #pragma once
 
-#include <memory>
-#include <set>
-#include <vector>
-
 #include "control/state.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "support/recording_surface.h"
 
+#include <memory>
+#include <set>
+#include <vector>
+
 namespace quorvel::testing {
 
 // Every glyph leaves ink in the rows from first_ink_row to last_ink_row, but for blank_rows.
 class InkBox : public RecordingSurface {
- public:
+public:
   using RecordingSurface::RecordingSurface;
   Colour Point(double, double y) const override {
     const int row = static_cast<int>(y);
@@ -31,12 +31,12 @@ struct RenderRig {
   explicit RenderRig(float width = 4800, float height = 3600, float twips_per_pixel = 15)
       : surface_holder(std::make_unique<RecordingSurface>(twips_per_pixel, twips_per_pixel)),
         box_holder(std::make_unique<InkBox>(twips_per_pixel, twips_per_pixel)),
-        clipboard_holder(std::make_unique<platform::MemoryClipboard>()),
-        surface(surface_holder.get()),
-        box(box_holder.get()),
-        clipboard(clipboard_holder.get()),
+        clipboard_holder(std::make_unique<platform::MemoryClipboard>()), surface(surface_holder.get()),
+        box(box_holder.get()), clipboard(clipboard_holder.get()),
         host(std::move(surface_holder), std::move(box_holder), std::move(clipboard_holder),
-             {.twips_per_pixel_x = twips_per_pixel, .twips_per_pixel_y = twips_per_pixel, .width = width,
+             {.twips_per_pixel_x = twips_per_pixel,
+              .twips_per_pixel_y = twips_per_pixel,
+              .width = width,
               .height = height}) {
     box->SetExtent(5000, 5000);
     state.TwipsPerPixelX = state.TwipsPerPixelY = twips_per_pixel;
@@ -63,4 +63,4 @@ struct RenderRig {
   ControlState state;
 };
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing
