@@ -87,7 +87,8 @@ void ApplySetting(BarCode& control, const std::string& setting) {
 int Run(const Options& options, const std::vector<CLI::Option*>& order) {
   if (!options.output.empty()) PictureFormat(options);
   const auto twips_per_pixel = static_cast<float>(1440.0 / options.dpi);
-  platform::MemoryHostOptions host_options{.twips_per_pixel_x = twips_per_pixel, .twips_per_pixel_y = twips_per_pixel};
+  platform::MemoryHostOptions host_options{.twips_per_pixel_x = twips_per_pixel,
+                                           .twips_per_pixel_y = twips_per_pixel};
   if (options.width) host_options.width = static_cast<float>(*options.width * twips_per_pixel);
   if (options.height) host_options.height = static_cast<float>(*options.height * twips_per_pixel);
   std::unique_ptr<platform::Clipboard> clipboard;
@@ -95,9 +96,9 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
     clipboard = std::make_unique<platform::DesktopClipboard>();
   else
     clipboard = std::make_unique<platform::MemoryClipboard>();
-  auto host = std::make_unique<platform::MemoryHost>(platform::CreateControlSurface(twips_per_pixel, twips_per_pixel),
-                                                     platform::CreateMeasuringBox(twips_per_pixel, twips_per_pixel),
-                                                     std::move(clipboard), host_options);
+  auto host = std::make_unique<platform::MemoryHost>(
+      platform::CreateControlSurface(twips_per_pixel, twips_per_pixel),
+      platform::CreateMeasuringBox(twips_per_pixel, twips_per_pixel), std::move(clipboard), host_options);
   BarCode control(*host);
   host->Attach(&control);
 
