@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/clipboard.h"
 #include "platform/error.h"
+#include "render/picture.h"
 #include "render/screen_layout.h"
 #include "symbologies/styles.h"
 
@@ -161,16 +161,9 @@ void BarCode::SetPrinterScaleMode(std::int32_t unit) {
   host_.PropertyChanged(u"PrinterScaleMode");
 }
 
-std::shared_ptr<const platform::Image> BarCode::Picture() const {
-  if (!state_.ValidInput) return nullptr;
-  return std::make_shared<const platform::Image>(host_.ControlSurface().GetImage());
-}
+std::shared_ptr<const platform::Image> BarCode::Picture() const { return quorvel::Picture(state_, host_); }
 
-void BarCode::CopyToClipboard() {
-  platform::Clipboard& clipboard = host_.SystemClipboard();
-  clipboard.Clear();
-  if (state_.ValidInput) clipboard.SetData(host_.ControlSurface().GetImage(), platform::kClipboardBitmap);
-}
+void BarCode::CopyToClipboard() { quorvel::CopyToClipboard(state_, host_); }
 
 void BarCode::SetInputAndStyle(const std::u16string& input, std::int32_t style) {
   if (!host_.CanPropertyChange(u"BarCodeInput")) return;
