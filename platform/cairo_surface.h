@@ -1,0 +1,87 @@
+// Surfaces drawn in memory with cairo, with text through fontconfig and FreeType: the control's
+// persistent surface and the hidden measuring box of a headless host.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/surface.h"
+
+namespace quorvel::platform {
+
+// A persistent picture of whole device pixels that follows the control's extent.
+//
+// Coordinates are twips, pixels, a real unit or, per axis, the user unit of SetScaleWidth or
+// SetScaleHeight; a coordinate falls on the device pixel that contains it, so that a box drawn
+// from x to x + (n - 1) pixels covers exactly n pixels. Boxes, lines and text are drawn without
+// antialiasing: the picture holds only the colours it was given. Text is set at the font's
+// fractional point size for the screen's 1440 / twips-per-pixel pixels per inch, with advances
+// rounded to whole pixels as a screen font's are.
+class CairoSurface : public WindowSurface {
+ public:
+  CairoSurface(double twips_per_pixel_x, double twips_per_pixel_y);
+  ~CairoSurface() override;
+  CairoSurface(const CairoSurface&) = delete;
+  CairoSurface& operator=(const CairoSurface&) = delete;
+
+  void SetExtent(double width_twips, double height_twips) override;
+
+  void Clear() override;
+  void FillBox(double x1, double y1, double x2, double y2, Colour colour) override;
+  void Line(double x1, double y1, double x2, double y2, Colour colour) override;
+
+  double TextWidth(std::u16string_view text) override;
+  double TextHeight(std::u16string_view text) override;
+  double CurrentX() const override;
+  double CurrentY() const override;
+  void SetCurrentX(double x) override;
+  void SetCurrentY(double y) override;
+  void Print(std::u16string_view text) override;
+
+  FontRef GetFont() const override;
+  void SetFont(FontRef font) override;
+
+  std::int32_t ScaleMode() const override;
+  void SetScaleMode(std::int32_t unit) override;
+  double ScaleWidth() const override;
+  double ScaleHeight() const override;
+  void SetScaleWidth(double width) override;
+  void SetScaleHeight(double height) override;
+  double ScaleX(double value, std::int32_t from_unit, std::int32_t to_unit) const override;
+  double ScaleY(double value, std::int32_t from_unit, std::int32_t to_unit) const override;
+
+  Colour BackColor() const override;
+  void SetBackColor(Colour colour) override;
+  Colour ForeColor() const override;
+  void SetForeColor(Colour colour) override;
+
+  // -1 outside the picture.
+  Colour Point(double x, double y) const override;
+  Image GetImage() const override;
+  void Refresh() override;
+
+  // A turned font: its height follows the LOGFONT convention (negative a character height in
+  // device pixels, positive a cell height, 0 the default of 12 points), its escapement turns the
+  // text counter-clockwise, and Print then turns the text cell about the pixel at the current
+  // position. Deleting the selected font goes back to the surface font.
+  FontHandle CreateFontIndirect(const LogFont& font) override;
+  FontHandle SelectObject(FontHandle font) override;
+  void DeleteObject(FontHandle font) override;
+
+  int PixelWidth() const;
+  int PixelHeight() const;
+  // Turned fonts created and not yet deleted.
+  std::size_t LiveFontCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The control's surface of a new control: white, black text, "Arial" at 9.75 points.
+std::unique_ptr<CairoSurface> CreateControlSurface(double twips_per_pixel_x, double twips_per_pixel_y);
+// The hidden box that text ink is measured on: 5000 x 5000 twips, black on white,
+// "MS Sans Serif" at 8.25 points.
+std::unique_ptr<CairoSurface> CreateMeasuringBox(double twips_per_pixel_x, double twips_per_pixel_y);
+
+}  // namespace quorvel::platform
