@@ -1,8 +1,107 @@
 #include "render/screen_layout.h"
 
+#include <algorithm>
+
 #include "platform/surface.h"
+#include "render/bars.h"
+#include "render/font_scope.h"
+#include "render/text.h"
+#include "render/upc_ean_layout.h"
 
 namespace quorvel {
+
+namespace {
+
+// The font shrink stops here: below one point no text is legible, and a text that still does
+// not fit is drawn as it is.
+constexpr float kSmallestShrunkFontPoints = 1.0f;
+constexpr float kShrinkStepPoints = 0.5f;
+
+class ResizingScope {
+ public:
+  explicit ResizingScope(ControlState& state) : state_(state) { state_.Resizing = true; }
+  ~ResizingScope() { state_.Resizing = false; }
+  ResizingScope(const ResizingScope&) = delete;
+  ResizingScope& operator=(const ResizingScope&) = delete;
+
+ private:
+  ControlState& state_;
+};
+
+double BarcodeLength(const ControlState& state, int pixels_per_module) {
+  const double codes = static_cast<double>(state.Modules.size());
+  if (IsPostalStyle(state.BarCodeStyle)) {
+    const int pitch = pixels_per_module == 1 ? 3 : 5;
+    return state.BorderLeft + (codes - 1) * pitch * state.TwipsPerPixelX +
+           pixels_per_module * state.TwipsPerPixelX + state.BorderRight;
+  }
+  return state.TwipsPerPixelX * (codes * pixels_per_module) + state.BorderLeft + state.BorderRight;
+}
+
+void ShrinkFontToFit(const ControlState& state, platform::ControlHost& host) {
+  platform::Surface& surface = host.ControlSurface();
+  const platform::FontRef font = surface.GetFont();
+  while (ExtentAlong(state, host) < surface.TextWidth(state.DisplayText) &&
+         font->Size() - kShrinkStepPoints >= kSmallestShrunkFontPoints)
+    font->SetSize(font->Size() - kShrinkStepPoints);
+}
+
+}  // namespace
+
+bool IsHorizontal(const ControlState& state) { return state.Orientation == qv_0 || state.Orientation == qv_180; }
+
+float ExtentAlong(const ControlState& state, const platform::ControlHost& host) {
+  return IsHorizontal(state) ? host.Width() : host.Height();
+}
+
+float ExtentAcross(const ControlState& state, const platform::ControlHost& host) {
+  return IsHorizontal(state) ? host.Height() : host.Width();
+}
+
+int PixelsPerModule(const ControlState& state) { return state.AutoSize == qv_OnePixel ? 1 : 2; }
+
+void ApplyBarcodeLength(ControlState& state, platform::ControlHost& host, float length) {
+  const ResizingScope resizing(state);
+  platform::Surface& surface = host.ControlSurface();
+  if (state.AutoSize == qv_NoAutoSize) {
+    // Back to twips first, so that the axis across keeps twips after a change of orientation.
+    surface.SetScaleMode(platform::kUnitTwips);
+    if (IsHorizontal(state))
+      surface.SetScaleWidth(length);
+    else
+      surface.SetScaleHeight(length);
+    return;
+  }
+  surface.SetScaleMode(platform::kUnitTwips);
+  if (IsHorizontal(state))
+    host.SetWidth(length);
+  else
+    host.SetHeight(length);
+}
+
+void ApplyBarcodeThickness(ControlState& state, platform::ControlHost& host, float thickness) {
+  const ResizingScope resizing(state);
+  if (IsHorizontal(state))
+    host.SetHeight(thickness);
+  else
+    host.SetWidth(thickness);
+}
+
+void EnsureMinimumExtent(ControlState& state, platform::ControlHost& host) {
+  int bar_rows = 18;
+  if (state.BarCodeStyle == qv_ITF) bar_rows = 21;
+  if (state.BarCodeStyle == qv_Postnet) bar_rows = 12;
+  if (state.BarCodeStyle == qv_RoyalMail) bar_rows = 19;
+  double minimum = RoundHalfEven(state.TwipsPerPixelY * bar_rows);
+  if (state.IncludeText != qv_None) {
+    const int gap = std::clamp<int>(state.InkTop, 2, 5);
+    minimum = RoundHalfEven(minimum + (state.InkHeight + gap) * static_cast<double>(state.TwipsPerPixelY));
+    if (IsUpcEanStyle(state.BarCodeStyle) && state.DrawUpcEanStandard)
+      minimum = RoundHalfEven(minimum + host.ControlSurface().TextHeight(u"0"));
+  }
+  const double needed = minimum + state.BorderTop + state.BorderBottom;
+  if (ExtentAcross(state, host) < needed) ApplyBarcodeThickness(state, host, static_cast<float>(needed));
+}
 
 void RenderBarcode(ControlState& state, platform::ControlHost& host) {
   if (state.Orientation == 0) return;
@@ -17,7 +116,32 @@ void RenderBarcode(ControlState& state, platform::ControlHost& host) {
     host.PropertyChanged(u"BarCodeOutput");
     return;
   }
-  // The bars and the text of an accepted input come with the screen layout.
+
+  // TODO(merge): the country lookup lands with the UPC/EAN country table.
+  // LookupUpcEanCountry(state, host);
+
+  if (state.DrawUpcEanStandard && state.IncludeText != qv_None && IsUpcEanStyle(state.BarCodeStyle)) {
+    RenderUpcEanStandard(state, host);
+    return;
+  }
+
+  const FontSizeScope font_size(surface.GetFont());
+  const int pixels_per_module = PixelsPerModule(state);
+  ApplyBarcodeLength(state, host, static_cast<float>(BarcodeLength(state, pixels_per_module)));
+  ShrinkFontToFit(state, host);
+  MeasureTextInk(state, host, nullptr);
+  EnsureMinimumExtent(state, host);
+
+  const double across = ExtentAcross(state, host);
+  const double base = RoundHalfEven(state.IncludeText != qv_None
+                                        ? across - (state.InkHeight + 4) * static_cast<double>(state.TwipsPerPixelY)
+                                        : across);
+  const auto bar_length = static_cast<std::int32_t>(base) - state.BorderTop - state.BorderBottom;
+  if (IsPostalStyle(state.BarCodeStyle))
+    DrawPostalBars(state, host, pixels_per_module);
+  else
+    DrawBars(state, host, pixels_per_module, state.BorderTop, state.BorderTop + bar_length);
+  if (state.IncludeText != qv_None) DrawScreenText(state, host);
 }
 
 }  // namespace quorvel

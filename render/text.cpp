@@ -1,0 +1,262 @@
+#include "render/text.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "render/bars.h"
+#include "render/font_scope.h"
+#include "render/screen_layout.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kNoInkRow = 2000;
+// The digit-font search gives up here: far beyond any digit group a screen or a page holds, and
+// a bound for font engines that stop growing at some size.
+constexpr float kLargestDigitFontPoints = 500.0f;
+// The search compares widths computed through two unit conversions; an exact fit must count as
+// a fit after their rounding errors.
+constexpr double kFitTolerance = 1e-6;
+
+std::uint8_t ToByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+
+platform::Surface& Target(platform::ControlHost& host, platform::Surface* printer) {
+  return printer != nullptr ? *printer : host.ControlSurface();
+}
+
+bool IsBlank(std::u16string_view text) { return text.find_first_not_of(u' ') == std::u16string_view::npos; }
+
+struct DigitSample {
+  std::u16string_view zeros;
+  int modules;
+};
+
+bool DigitSampleOf(std::int32_t style, DigitSample& sample) {
+  switch (style) {
+    case qv_EAN_8: case qv_JAN8:
+      sample = {u"0000", 25};
+      return true;
+    case qv_EAN_13: case qv_EAN_99: case qv_ISBN: case qv_ISMN: case qv_ISSN: case qv_JAN13:
+      sample = {u"000000", 39};
+      return true;
+    case qv_UPC_A:
+      sample = {u"00000", 34};
+      return true;
+    case qv_UPC_E:
+      sample = {u"000000", 45};
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int32_t EscapementOf(std::int32_t orientation) {
+  switch (orientation) {
+    case qv_90: return 900;
+    case qv_180: return 1800;
+    case qv_270: return 2700;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void MeasureTextInk(ControlState& state, platform::ControlHost& host, platform::Surface* printer) {
+  const std::u16string_view text = IsBlank(state.DisplayText) ? std::u16string_view(u"0") : state.DisplayText;
+  platform::Surface& box = host.MeasuringBox();
+  box.Clear();
+  const platform::FontRef source = Target(host, printer).GetFont();
+  const platform::FontRef font = box.GetFont();
+  font->SetName(source->Name());
+  font->SetSize(source->Size());
+  font->SetBold(source->Bold());
+  font->SetItalic(source->Italic());
+  font->SetWeight(source->Weight());
+  box.SetScaleMode(platform::kUnitPixels);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    box.SetCurrentX(0);
+    box.SetCurrentY(0);
+    box.Print(text.substr(i, 1));
+  }
+
+  const double cell_rows = box.TextHeight(u"0");
+  const int last_row = RoundToInt32(cell_rows - 1);
+  const int last_column = RoundToInt32(box.TextWidth(u"0") - 1);
+  int first = kNoInkRow, last = 0, ink_rows = 0;
+  for (int y = 0; y <= last_row; ++y) {
+    for (int x = 0; x <= last_column; ++x) {
+      if (box.Point(x, y) == 0) {
+        first = std::min(first, y);
+        last = std::max(last, y);
+        ++ink_rows;
+        break;
+      }
+    }
+  }
+  if (first == kNoInkRow) {
+    // Nothing of the text shows in the cell: the whole cell counts as ink, so the layouts keep
+    // its room and place the text by its cell.
+    first = 0;
+    last = last_row;
+    ink_rows = last_row + 1;
+  }
+
+  if (printer == nullptr) {
+    state.InkTop = ToByte(first);
+    state.InkBottom = ToByte(RoundToInt32(cell_rows) - last - 1);
+    state.InkHeight = ToByte(ink_rows);
+    return;
+  }
+  const double printer_cell = printer->TextHeight(u"0");
+  state.PrinterInkTop = static_cast<float>(printer_cell * first / cell_rows);
+  state.PrinterInkBottom = static_cast<float>(printer_cell * (cell_rows - last - 1) / cell_rows);
+  state.PrinterInkHeight = static_cast<float>(printer_cell * ink_rows / cell_rows);
+}
+
+std::int16_t RotatedFontHeight(const ControlState&, platform::ControlHost& host, platform::Surface* printer) {
+  // Upper bounds of the sizes in points and the pixel height of their nearest whole point size
+  // at 96 pixels per inch.
+  static constexpr std::array<std::pair<float, std::int16_t>, 19> kHeights{{
+      {6.5f, -8},   {7.5f, -9},   {8.5f, -11},  {9.5f, -12},  {10.5f, -13}, {11.5f, -15}, {12.5f, -16},
+      {13.5f, -17}, {14.5f, -19}, {15.5f, -20}, {16.5f, -21}, {17.5f, -23}, {18.5f, -24}, {19.5f, -25},
+      {20.5f, -27}, {21.5f, -28}, {22.5f, -29}, {23.5f, -31}, {24.5f, -32},
+  }};
+  const float size = Target(host, printer).GetFont()->Size();
+  for (const auto& [up_to, height] : kHeights)
+    if (size <= up_to) return height;
+  return 0;
+}
+
+void RotatePrinterLine(const ControlState& state, float& x1, float& y1, float& x2, float& y2, float along,
+                       float across) {
+  const auto map = [&](float& x, float& y) {
+    const double u = x, v = y;
+    switch (state.Orientation) {
+      case qv_0:
+        return;
+      case qv_90:
+        x = static_cast<float>(v), y = static_cast<float>(along - u);
+        return;
+      case qv_180:
+        x = static_cast<float>(along - u), y = static_cast<float>(across - v);
+        return;
+      case qv_270:
+        x = static_cast<float>(across - v), y = static_cast<float>(u);
+        return;
+      default:
+        x = 0, y = 0;
+    }
+  };
+  const bool second_point = x2 != static_cast<float>(kNoSecondPoint);
+  map(x1, y1);
+  if (second_point) map(x2, y2);
+}
+
+void OutputText(ControlState& state, platform::ControlHost& host, std::u16string_view text,
+                platform::Surface* printer, float along, float across, float origin_x, float origin_y) {
+  platform::Surface& surface = Target(host, printer);
+  double x = 0, y = 0;
+  if (printer == nullptr) {
+    std::int32_t ix = RoundToInt32(surface.CurrentX()), iy = RoundToInt32(surface.CurrentY());
+    std::int32_t none = kNoSecondPoint, unused = 0;
+    RotateLine(state, host, ix, iy, none, unused);
+    x = ix, y = iy;
+  } else {
+    float fx = static_cast<float>(surface.CurrentX() - origin_x), fy = static_cast<float>(surface.CurrentY() - origin_y);
+    float none = kNoSecondPoint, unused = 0;
+    RotatePrinterLine(state, fx, fy, none, unused, along, across);
+    x = static_cast<double>(fx) + origin_x, y = static_cast<double>(fy) + origin_y;
+  }
+
+  const bool turned = state.Orientation != qv_0;
+  platform::FontHandle created = 0, previous = 0;
+  if (turned) {
+    const platform::FontRef font = surface.GetFont();
+    platform::LogFont log_font;
+    log_font.height = RotatedFontHeight(state, host, printer);
+    log_font.escapement = log_font.orientation = EscapementOf(state.Orientation);
+    log_font.weight = font->Weight();
+    log_font.italic = font->Italic();
+    log_font.face_name = font->Name().substr(0, 31);
+    created = surface.CreateFontIndirect(log_font);
+    previous = surface.SelectObject(created);
+  }
+  // The turned font never outlives this call, whatever the surface throws.
+  struct Restore {
+    platform::Surface& surface;
+    platform::FontHandle created, previous;
+    ~Restore() {
+      if (created == 0) return;
+      surface.SelectObject(previous);
+      surface.DeleteObject(created);
+    }
+  } restore{surface, created, previous};
+  surface.SetCurrentX(x);
+  surface.SetCurrentY(y);
+  surface.Print(text);
+}
+
+void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platform::Surface* printer) {
+  DigitSample sample;
+  if (!DigitSampleOf(state.BarCodeStyle, sample)) return;
+  platform::Surface& target = Target(host, printer);
+  const platform::FontRef font = target.GetFont();
+  const FontSizeScope noted(font);
+
+  const double module = printer != nullptr
+                            ? static_cast<double>(state.PrinterLineWidth)
+                            : host.ControlSurface().ScaleX(PixelsPerModule(state), platform::kUnitPixels,
+                                                           state.PrinterScaleMode);
+  const double target_width = target.ScaleX(module * sample.modules, state.PrinterScaleMode, target.ScaleMode());
+  const double allowed = target_width + kFitTolerance * std::max(1.0, std::abs(target_width));
+
+  float size = 0, previous = 0;
+  do {
+    previous = size;
+    size = static_cast<float>(static_cast<double>(size) + 0.1);
+    font->SetSize(size);
+  } while (target.TextWidth(sample.zeros) <= allowed && size < kLargestDigitFontPoints);
+  state.PrinterDigitFontSize = previous;
+}
+
+void DrawScreenText(ControlState& state, platform::ControlHost& host) {
+  platform::Surface& surface = host.ControlSurface();
+  const std::u16string& text = state.DisplayText;
+  const double available =
+      (IsHorizontal(state) ? surface.ScaleWidth() : surface.ScaleHeight()) - state.BorderLeft - state.BorderRight;
+  const std::uint8_t ink_rows = ToByte(state.InkHeight + state.InkTop);
+  const double top = ExtentAcross(state, host) - ink_rows * static_cast<double>(state.TwipsPerPixelY) - state.BorderBottom;
+
+  const auto print_at = [&](double x, std::u16string_view part) {
+    surface.SetCurrentX(x);
+    surface.SetCurrentY(top);
+    OutputText(state, host, part, nullptr);
+  };
+  if (state.TextAlignment == qv_Justify && text.size() > 1) {
+    const double pitch = (available - surface.TextWidth(std::u16string_view(text).substr(text.size() - 1))) /
+                         static_cast<double>(text.size() - 1);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      print_at(state.BorderLeft + static_cast<double>(i) * pitch, std::u16string_view(text).substr(i, 1));
+    return;
+  }
+  switch (state.TextAlignment) {
+    case qv_Left:
+      print_at(state.BorderLeft, text);
+      return;
+    case qv_Right:
+      print_at(ExtentAlong(state, host) - surface.TextWidth(text) - state.BorderRight, text);
+      return;
+    case qv_Center:
+    case qv_Justify:
+      print_at(state.BorderLeft + RoundToInt32(available - surface.TextWidth(text)) / 2, text);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace quorvel
