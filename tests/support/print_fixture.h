@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "control/barcode.h"
@@ -32,7 +33,8 @@ inline std::vector<Box> BoxesOf(const RecordingSurface& surface) {
 }
 
 struct PrintFixture {
-  PrintFixture() {
+  // A printer of the test's own making, or the plain recording one.
+  explicit PrintFixture(std::shared_ptr<RecordingSurface> own_printer = nullptr) {
     auto surface = std::make_unique<RecordingSurface>(15, 15);
     this->surface = surface.get();
     host = std::make_unique<platform::MemoryHost>(std::move(surface), platform::CreateMeasuringBox(15, 15),
@@ -41,11 +43,21 @@ struct PrintFixture {
     host->Attach(control.get());
     control->Initialize();
     control->InitProperties();
-    printer = std::make_shared<RecordingSurface>(kPrinterTwipsPerDot, kPrinterTwipsPerDot);
+    printer = own_printer ? std::move(own_printer)
+                          : std::make_shared<RecordingSurface>(kPrinterTwipsPerDot, kPrinterTwipsPerDot);
     // A character 0.1 inch wide in a cell 1/6 inch high.
     printer->char_width_pixels = 60;
     printer->text_height_pixels = 100;
     control->SetPrinterObj(printer);
+  }
+
+  // The host log without resize notifications, cleared afterwards.
+  std::vector<std::string> TakeLog() {
+    std::vector<std::string> entries;
+    for (auto& entry : host->log)
+      if (entry != "Resize") entries.push_back(entry);
+    host->log.clear();
+    return entries;
   }
 
   // What the device pixel of the printer is in its current unit.
