@@ -262,7 +262,9 @@ struct PrinterSurface::Impl {
         break;
       case PrintTarget::kSvg:
         page = cairo_svg_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
-        cairo_svg_surface_set_document_unit(page, CAIRO_SVG_UNIT_MM);
+        // The page's extent in points, labelled as such: this cairo writes the number in points
+        // whatever unit it is told to label it with.
+        cairo_svg_surface_set_document_unit(page, CAIRO_SVG_UNIT_PT);
         break;
       case PrintTarget::kPostScript:
         page = cairo_ps_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
