@@ -574,10 +574,16 @@ Colour PrinterSurface::ForeColor() const { return impl_->fore_colour; }
 void PrinterSurface::SetForeColor(Colour colour) { impl_->fore_colour = colour; }
 
 Colour PrinterSurface::Point(double x, double y) const {
-  const Image image = GetImage();
+  if (!impl_->raster) throw Error("the document page of " + Quoted(impl_->path) + " cannot be read back");
+  if (impl_->cr) impl_->Flush();
+  cairo_surface_flush(impl_->page);
   const int px = DotOf(impl_->DeviceX(x)), py = DotOf(impl_->DeviceY(y));
-  if (px < 0 || py < 0 || px >= image.width || py >= image.height) return -1;
-  return RgbToHostColour(image.At(px, py));
+  if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(impl_->page) ||
+      py >= cairo_image_surface_get_height(impl_->page))
+    return -1;
+  const unsigned char* row =
+      cairo_image_surface_get_data(impl_->page) + static_cast<std::ptrdiff_t>(py) * cairo_image_surface_get_stride(impl_->page);
+  return RgbToHostColour(reinterpret_cast<const std::uint32_t*>(row)[px] & 0xFFFFFFu);
 }
 
 Image PrinterSurface::GetImage() const {

@@ -89,6 +89,7 @@ TEST(PrinterSurface, ConvertsTheUnitCodesItKnowsAndRefusesTheOthers) {
 
   // A document's device pixel is 1/1200 inch unless the host says otherwise.
   PrinterSurface document(PrintTarget::kPdf, "unused.pdf");
+  EXPECT_THROW(document.Point(0, 0), Error);  // paper does not read back
   EXPECT_DOUBLE_EQ(document.ScaleX(1, platform::kUnitInches, platform::kUnitPixels), 1200);
   document.SetScaleMode(platform::kUnitMillimeters);
   EXPECT_NEAR(document.ScaleWidth(), 210, 1e-9);
@@ -114,6 +115,9 @@ TEST(PrinterSurface, RasterModulesOfWholeDotsPrintWithoutGapsOrOverlaps) {
       if (i % 2 == 0) printer.FillBox(c, 0, c + m - p, 400, 0);
       c = c + m;
     }
+    EXPECT_EQ(printer.Point(row.start_x + m / 2, 200), 0);
+    EXPECT_EQ(printer.Point(row.start_x + m * 1.5, 200), 0xFFFFFF);
+    EXPECT_EQ(printer.Point(-m, 200), -1);
     const platform::Image page = printer.GetImage();
     const int y = 10;
     int first = 0;
