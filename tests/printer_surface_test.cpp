@@ -115,14 +115,15 @@ TEST(PrinterSurface, RasterModulesOfWholeDotsPrintWithoutGapsOrOverlaps) {
       if (i % 2 == 0) printer.FillBox(c, 0, c + m - p, 400, 0);
       c = c + m;
     }
-    EXPECT_EQ(printer.Point(row.start_x + m / 2, 200), 0);
-    EXPECT_EQ(printer.Point(row.start_x + m * 1.5, 200), 0xFFFFFF);
-    EXPECT_EQ(printer.Point(-m, 200), -1);
     const platform::Image page = printer.GetImage();
     const int y = 10;
     int first = 0;
     while (first < page.width && page.At(first, y) != 0) ++first;
     EXPECT_NEAR(first, row.start_x * row.dpi / 1440, 1.0);
+    const auto at_dot = [&](double dot) { return printer.ScaleX(dot, platform::kUnitPixels, platform::kUnitTwips); };
+    EXPECT_EQ(printer.Point(at_dot(first + 0.5), 200), 0);
+    EXPECT_EQ(printer.Point(at_dot(first + row.dots + 0.5), 200), 0xFFFFFF);
+    EXPECT_EQ(printer.Point(at_dot(-1), 200), -1);
     for (int x = 0; x < page.width; ++x) {
       const int module = x >= first ? (x - first) / row.dots : -1;
       const bool bar = module >= 0 && module < kModules && module % 2 == 0;
