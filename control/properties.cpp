@@ -210,7 +210,7 @@ const PropertyInfo* FindProperty(std::string_view name) {
   return nullptr;
 }
 
-static const PropertyInfo& Require(std::string_view name) {
+const PropertyInfo& RequireProperty(std::string_view name) {
   const PropertyInfo* property = FindProperty(name);
   if (!property) {
     std::string known;
@@ -221,13 +221,13 @@ static const PropertyInfo& Require(std::string_view name) {
 }
 
 PropertyValue ReadPropertyByName(BarCode& control, std::string_view name) {
-  const PropertyInfo& property = Require(name);
+  const PropertyInfo& property = RequireProperty(name);
   if (!property.readable) throw Error(std::string(property.name) + " cannot be read");
   return property.read(control);
 }
 
 void WritePropertyByName(BarCode& control, std::string_view name, const PropertyValue& value) {
-  const PropertyInfo& property = Require(name);
+  const PropertyInfo& property = RequireProperty(name);
   if (!property.writable) throw Error(std::string(property.name) + " cannot be written");
   try {
     property.write(control, value);

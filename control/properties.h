@@ -39,6 +39,8 @@ struct PropertyInfo {
 std::span<const PropertyInfo> Properties();
 // Case-insensitive, as the host matches names.
 const PropertyInfo* FindProperty(std::string_view name);
+// As FindProperty, but an unknown name is an Error that lists the known ones.
+const PropertyInfo& RequireProperty(std::string_view name);
 
 // Errors (unknown name, not readable or writable, a value of the wrong kind) are quorvel::Error.
 PropertyValue ReadPropertyByName(BarCode& control, std::string_view name);

@@ -233,7 +233,7 @@ struct CairoSurface::Impl {
     descent = std::round(extents.descent);
   }
 
-  cairo_scaled_font_t* TurnedScaled(const LogFont& log_font) {
+  cairo_scaled_font_t* TurnedScaled(const LogFont& log_font, std::int32_t escapement) {
     cairo_font_face_t* face = Face(log_font.face_name, log_font.weight, log_font.italic);
     double em = 0;
     if (log_font.height < 0) {
@@ -247,7 +247,7 @@ struct CairoSurface::Impl {
       CellOf(Scaled(face, kProbeEm, 0), ascent, descent);
       em = ascent + descent > 0 ? log_font.height * kProbeEm / (ascent + descent) : log_font.height;
     }
-    return Scaled(face, em, log_font.escapement);
+    return Scaled(face, em, escapement);
   }
 
   cairo_t* Context() {
@@ -298,26 +298,80 @@ struct CairoSurface::Impl {
   }
 
   void PrintText(std::u16string_view text) {
-    cairo_scaled_font_t* font = nullptr;
-    std::int32_t escapement = 0;
-    if (selected != 0) {
-      const LogFont& log_font = turned_fonts.at(selected).log_font;
-      font = TurnedScaled(log_font);
-      escapement = log_font.escapement;
+    const LogFont* log_font = selected != 0 ? &turned_fonts.at(selected).log_font : nullptr;
+    const std::int32_t escapement = log_font != nullptr ? log_font->escapement : 0;
+    const int pixel_x = DevicePixel(DeviceX(current_x));
+    const int pixel_y = DevicePixel(DeviceY(current_y));
+    double advance = 0;
+    if (escapement % 900 == 0) {
+      cairo_scaled_font_t* font = log_font != nullptr ? TurnedScaled(*log_font, 0) : SurfaceFont();
+      advance = PrintQuarterTurned(font, text, escapement, pixel_x, pixel_y);
     } else {
-      font = SurfaceFont();
+      advance = PrintTurned(TurnedScaled(*log_font, escapement), text, escapement, pixel_x, pixel_y);
     }
+    current_x += UnitsX(advance);
+  }
+
+  // Quarter turns move the upright glyphs' pixels, so that turned text is the very image of the
+  // upright text turned about the pixel at the current position.
+  double PrintQuarterTurned(cairo_scaled_font_t* font, std::u16string_view text, std::int32_t escapement,
+                            int pixel_x, int pixel_y) {
     double ascent = 0, descent = 0;
     CellOf(font, ascent, descent);
     const Glyphs shaped = Shape(font, text, 0, ascent);
-    // The cell turns about the pixel at the current position: its top-left corner goes to the
-    // corner of that pixel that the turn brings there.
+    if (shaped.glyphs.empty()) return shaped.advance;
+    cairo_text_extents_t ink;
+    cairo_scaled_font_glyph_extents(font, shaped.glyphs.data(), static_cast<int>(shaped.glyphs.size()), &ink);
+    // The mask holds the cell and any ink outside it, with a pixel to spare.
+    const int left = static_cast<int>(std::floor(std::min(0.0, ink.x_bearing))) - 1;
+    const int top = static_cast<int>(std::floor(std::min(0.0, ascent + ink.y_bearing))) - 1;
+    const int right = static_cast<int>(std::ceil(std::max(shaped.advance, ink.x_bearing + ink.width))) + 1;
+    const int bottom =
+        static_cast<int>(std::ceil(std::max(ascent + descent, ascent + ink.y_bearing + ink.height))) + 1;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
+    cairo_t* cr = cairo_create(mask);
+    cairo_translate(cr, -left, -top);
+    cairo_set_scaled_font(cr, font);
+    cairo_show_glyphs(cr, shaped.glyphs.data(), static_cast<int>(shaped.glyphs.size()));
+    const cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(mask);
+      throw Error(std::string("cannot set text: ") + cairo_status_to_string(status));
+    }
+    cairo_surface_flush(mask);
+    cairo_surface_flush(picture);
+    const std::uint32_t rgb = HostColourToRgb(fore_colour);
+    const unsigned char* alpha = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    const int quarter = ((escapement / 900) % 4 + 4) % 4;
+    for (int my = 0; my < bottom - top; ++my) {
+      for (int mx = 0; mx < right - left; ++mx) {
+        if (alpha[static_cast<std::ptrdiff_t>(my) * stride + mx] < 128) continue;
+        const int a = mx + left, b = my + top;  // from the pixel at the current position
+        int x = pixel_x + a, y = pixel_y + b;
+        if (quarter == 1) x = pixel_x + b, y = pixel_y - a;
+        if (quarter == 2) x = pixel_x - a, y = pixel_y - b;
+        if (quarter == 3) x = pixel_x - b, y = pixel_y + a;
+        if (x >= 0 && y >= 0 && x < width_px && y < height_px) Row(y)[x] = rgb;
+      }
+    }
+    cairo_surface_mark_dirty(picture);
+    cairo_surface_destroy(mask);
+    return shaped.advance;
+  }
+
+  // Other angles turn the outlines: the cell's top-left goes to the corner of the current pixel
+  // that the turn brings there.
+  double PrintTurned(cairo_scaled_font_t* font, std::u16string_view text, std::int32_t escapement, int pixel_x,
+                     int pixel_y) {
+    double ascent = 0, descent = 0;
+    CellOf(font, ascent, descent);
+    const Glyphs shaped = Shape(font, text, 0, ascent);
     double cos_a = 1, sin_a = 0;
     TurnVector(escapement, cos_a, sin_a);
-    const double centre_x = DevicePixel(DeviceX(current_x)) + 0.5;
-    const double centre_y = DevicePixel(DeviceY(current_y)) + 0.5;
-    const double anchor_x = centre_x - 0.5 * cos_a - 0.5 * sin_a;
-    const double anchor_y = centre_y + 0.5 * sin_a - 0.5 * cos_a;
+    const double anchor_x = pixel_x + 0.5 - 0.5 * cos_a - 0.5 * sin_a;
+    const double anchor_y = pixel_y + 0.5 + 0.5 * sin_a - 0.5 * cos_a;
     if (!shaped.glyphs.empty()) {
       cairo_t* cr = Context();
       cairo_matrix_t turn;
@@ -328,7 +382,7 @@ struct CairoSurface::Impl {
       cairo_show_glyphs(cr, shaped.glyphs.data(), static_cast<int>(shaped.glyphs.size()));
       Finish(cr);
     }
-    current_x += UnitsX(shaped.advance);
+    return shaped.advance;
   }
 
   void Resize(int width, int height) {

@@ -7,6 +7,7 @@
 #include "render/font_scope.h"
 #include "render/text.h"
 #include "render/upc_ean_layout.h"
+#include "symbologies/country.h"
 
 namespace quorvel {
 
@@ -117,8 +118,7 @@ void RenderBarcode(ControlState& state, platform::ControlHost& host) {
     return;
   }
 
-  // TODO(merge): the country lookup lands with the UPC/EAN country table.
-  // LookupUpcEanCountry(state, host);
+  LookupUpcEanCountry(state, host);
 
   if (state.DrawUpcEanStandard && state.IncludeText != qv_None && IsUpcEanStyle(state.BarCodeStyle)) {
     RenderUpcEanStandard(state, host);

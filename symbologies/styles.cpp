@@ -4,9 +4,15 @@
 #include <cctype>
 #include <charconv>
 
+#include "symbologies/codabar.h"
+#include "symbologies/code11.h"
 #include "symbologies/code128.h"
 #include "symbologies/code39.h"
 #include "symbologies/code93.h"
+#include "symbologies/ean_prefixed.h"
+#include "symbologies/ean_upc.h"
+#include "symbologies/msi.h"
+#include "symbologies/postal.h"
 #include "symbologies/two_of_five.h"
 
 namespace quorvel {
@@ -18,9 +24,11 @@ using H = platform::PropertyNotifier;
 constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_ChinaPostage, "qv_ChinaPostage", "China Postage", "two-of-five",
      [](ControlState& s, H& h) { EncodeTwoOfFive(s, h, false); }},
-    {qv_Codabar, "qv_Codabar", "Codabar", "codabar", nullptr},
-    {qv_CodabarRationalized, "qv_CodabarRationalized", "Codabar Rationalized", "codabar", nullptr},
-    {qv_Code11, "qv_Code11", "Code 11", "code11", nullptr},
+    {qv_Codabar, "qv_Codabar", "Codabar", "codabar",
+     [](ControlState& s, H& h) { EncodeCodabar(s, h, false); }},
+    {qv_CodabarRationalized, "qv_CodabarRationalized", "Codabar Rationalized", "codabar",
+     [](ControlState& s, H& h) { EncodeCodabar(s, h, true); }},
+    {qv_Code11, "qv_Code11", "Code 11", "code11", EncodeCode11},
     {qv_Code128, "qv_Code128", "Code 128", "code128",
      [](ControlState& s, H& h) { EncodeCode128(s, h, false); }},
     {qv_Code128A, "qv_Code128A", "Code 128 A", "code128",
@@ -34,32 +42,32 @@ constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_Code93, "qv_Code93", "Code 93", "code93", [](ControlState& s, H& h) { EncodeCode93(s, h, u""); }},
     {qv_Code93Ext, "qv_Code93Ext", "Code 93 Full ASCII", "code93", EncodeCode93Ext},
     {qv_DUN14, "qv_DUN14", "DUN-14", "two-of-five", EncodeDun14},
-    {qv_EAN_8, "qv_EAN_8", "EAN-8", "ean-upc", nullptr},
-    {qv_EAN_13, "qv_EAN_13", "EAN-13", "ean-upc", nullptr},
-    {qv_EAN_99, "qv_EAN_99", "EAN-99", "ean-prefixed", nullptr},
+    {qv_EAN_8, "qv_EAN_8", "EAN-8", "ean-upc", [](ControlState& s, H& h) { EncodeEan8(s, h, u""); }},
+    {qv_EAN_13, "qv_EAN_13", "EAN-13", "ean-upc", [](ControlState& s, H& h) { EncodeEan13(s, h, u""); }},
+    {qv_EAN_99, "qv_EAN_99", "EAN-99", "ean-prefixed", EncodeEan99},
     {qv_IATA25, "qv_IATA25", "IATA 2 of 5", "two-of-five",
      [](ControlState& s, H& h) { EncodeTwoOfFive(s, h, false); }},
     {qv_Industrial25, "qv_Industrial25", "Industrial 2 of 5", "two-of-five", EncodeIndustrial25},
     {qv_Interleaved25, "qv_Interleaved25", "Interleaved 2 of 5", "two-of-five",
      [](ControlState& s, H& h) { EncodeInterleaved25(s, h, kInterleavedPlain); }},
-    {qv_ISBN, "qv_ISBN", "ISBN", "ean-prefixed", nullptr},
-    {qv_ISMN, "qv_ISMN", "ISMN", "ean-prefixed", nullptr},
-    {qv_ISSN, "qv_ISSN", "ISSN", "ean-prefixed", nullptr},
+    {qv_ISBN, "qv_ISBN", "ISBN", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 1); }},
+    {qv_ISMN, "qv_ISMN", "ISMN", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 2); }},
+    {qv_ISSN, "qv_ISSN", "ISSN", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 0); }},
     {qv_ITF, "qv_ITF", "ITF", "two-of-five", EncodeItf},
-    {qv_JAN8, "qv_JAN8", "JAN-8", "ean-prefixed", nullptr},
-    {qv_JAN13, "qv_JAN13", "JAN-13", "ean-prefixed", nullptr},
+    {qv_JAN8, "qv_JAN8", "JAN-8", "ean-prefixed", EncodeJan8},
+    {qv_JAN13, "qv_JAN13", "JAN-13", "ean-prefixed", EncodeJan13},
     {qv_Matrix25, "qv_Matrix25", "Matrix 2 of 5", "two-of-five",
      [](ControlState& s, H& h) { EncodeTwoOfFive(s, h, true); }},
-    {qv_MSI_Plessey, "qv_MSI_Plessey", "MSI Plessey", "msi", nullptr},
+    {qv_MSI_Plessey, "qv_MSI_Plessey", "MSI Plessey", "msi", EncodeMsi},
     {qv_OPC_Code, "qv_OPC_Code", "OPC", "two-of-five",
      [](ControlState& s, H& h) { EncodeInterleaved25(s, h, kInterleavedOpc); }},
-    {qv_Postnet, "qv_Postnet", "Postnet", "postal", nullptr},
+    {qv_Postnet, "qv_Postnet", "Postnet", "postal", EncodePostnet},
     {qv_PZN, "qv_PZN", "PZN", "code39", EncodePzn},
-    {qv_RoyalMail, "qv_RoyalMail", "Royal Mail 4-State", "postal", nullptr},
+    {qv_RoyalMail, "qv_RoyalMail", "Royal Mail 4-State", "postal", EncodeRoyalMail},
     {qv_UCC_EAN128, "qv_UCC_EAN128", "UCC/EAN-128", "code128",
      [](ControlState& s, H& h) { EncodeCode128(s, h, true); }},
-    {qv_UPC_A, "qv_UPC_A", "UPC-A", "ean-upc", nullptr},
-    {qv_UPC_E, "qv_UPC_E", "UPC-E", "ean-upc", nullptr},
+    {qv_UPC_A, "qv_UPC_A", "UPC-A", "ean-upc", EncodeUpcA},
+    {qv_UPC_E, "qv_UPC_E", "UPC-E", "ean-upc", EncodeUpcE},
     {qv_IdentCode, "qv_IdentCode", "Identcode", "two-of-five",
      [](ControlState& s, H& h) { EncodeInterleaved25(s, h, kInterleavedIdent); }},
     {qv_LeitCode, "qv_LeitCode", "Leitcode", "two-of-five",

@@ -2,6 +2,7 @@
 // the table that the symbols use: together the rows use all 103 values.
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
@@ -14,11 +15,7 @@ using testing::ReadModules;
 using testing::Symbology;
 
 ControlState Encode(std::int32_t style, const std::u16string& input) {
-  ControlState state;
-  state.BarCodeInput = input;
-  testing::RecordingNotifier host;
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, input, [](ControlState&) {});
 }
 
 std::u16string AllPairs() {

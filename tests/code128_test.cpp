@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/code128.h"
@@ -14,14 +15,10 @@ using testing::RecordingNotifier;
 using Values = std::vector<int>;
 
 ControlState Encode(std::int32_t style, std::u16string input, RecordingNotifier& host) {
-  ControlState state;
-  state.BarCodeStyle = style;
-  state.BarCodeInput = std::move(input);
-  state.UseCheckCode = false;  // no effect: the check symbol is always there
-  state.BarCodeOutput = u"previous";
-  state.Modules = u"previous modules";
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, std::move(input), host, [](ControlState& s) {
+    s.UseCheckCode = false;  // no effect: the check symbol is always there
+    s.Modules = u"previous modules";
+  });
 }
 
 // Reads a module string back into symbol values, start first and check last, through the pattern

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/code39.h"
@@ -23,14 +24,10 @@ struct Code39Row {
 
 ControlState Encode(std::int32_t style, std::u16string input, bool use_check, std::int32_t ratio,
                     RecordingNotifier& host) {
-  ControlState state;
-  state.BarCodeStyle = style;
-  state.BarCodeInput = std::move(input);
-  state.UseCheckCode = use_check;
-  state.WideNarrowRatio = ratio;
-  state.BarCodeOutput = u"previous";
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, std::move(input), host, [&](ControlState& s) {
+    s.UseCheckCode = use_check;
+    s.WideNarrowRatio = ratio;
+  });
 }
 
 TEST(Code39, WorkedExamplesAndRejections) {

@@ -2,6 +2,7 @@
 // them, shift pairs decoded to full ASCII.
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
@@ -14,12 +15,7 @@ using testing::ReadModules;
 using testing::Symbology;
 
 ControlState Encode(std::int32_t style, const std::u16string& input, bool use_check) {
-  ControlState state;
-  state.BarCodeInput = input;
-  state.UseCheckCode = use_check;
-  testing::RecordingNotifier host;
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, input, [&](ControlState& s) { s.UseCheckCode = use_check; });
 }
 
 std::u16string AllAscii() { return CharacterRange(0, 127); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/code93.h"
@@ -11,14 +12,10 @@ namespace {
 using testing::RecordingNotifier;
 
 ControlState Encode(std::int32_t style, std::u16string input, bool use_check, RecordingNotifier& host) {
-  ControlState state;
-  state.BarCodeStyle = style;
-  state.BarCodeInput = std::move(input);
-  state.UseCheckCode = use_check;
-  state.WideNarrowRatio = 3;
-  state.BarCodeOutput = u"previous";
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, std::move(input), host, [&](ControlState& s) {
+    s.UseCheckCode = use_check;
+    s.WideNarrowRatio = 3;
+  });
 }
 
 struct Code93Row {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "control/properties.h"
 #include "platform/error.h"
 #include "support/control_fixture.h"
 #include "support/u16.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -43,8 +43,8 @@ TEST(Build, AcceptedInputNotifiesInOrderAndRaisesItsChangeEventLast) {
   f.control->SetBarCodeInput(u"CODE39");
   EXPECT_EQ(f.TakeLog(), (Log{"CanPropertyChange BarCodeInput", "PropertyChanged BarCodeInput",
                               "PropertyChanged ValidInput", "PropertyChanged BarCodeOutput",
-                              "PropertyChanged CheckCode", "PropertyChanged m_ISBNOutput", "Refresh",
-                              "Event BarcodeInputChange"}));
+                              "PropertyChanged CheckCode", "PropertyChanged m_ISBNOutput",
+                              "PropertyChanged UpcEanCountry", "Refresh", "Event BarcodeInputChange"}));
   EXPECT_EQ(f.control->BarCodeOutput(), u"CODE39W");
   EXPECT_EQ(f.control->CheckCode(), u"W");
   EXPECT_EQ(f.control->State().Modules.size(), 143u);
@@ -59,8 +59,8 @@ TEST(Build, RejectedInputDrawsTheCrossEmptiesTheOutputAndReportsTheLastAcceptedI
   f.control->SetBarCodeInput(u"lower");
   EXPECT_EQ(f.TakeLog(), (Log{"CanPropertyChange BarCodeInput", "PropertyChanged BarCodeInput",
                               "PropertyChanged ValidInput", "PropertyChanged CheckCode",
-                              "PropertyChanged m_ISBNOutput", "PropertyChanged BarCodeOutput", "Event InvalidInput",
-                              "Refresh", "Event BarcodeInputChange"}));
+                              "PropertyChanged m_ISBNOutput", "PropertyChanged BarCodeOutput",
+                              "Event InvalidInput", "Refresh", "Event BarcodeInputChange"}));
   const auto& first = std::get<platform::InvalidInput>(f.host->events[0]);
   EXPECT_EQ(first.LastValidInput, u"");
   EXPECT_EQ(first.LastValidStyle, qv_ChinaPostage);
@@ -81,7 +81,7 @@ TEST(Build, RejectedInputDrawsTheCrossEmptiesTheOutputAndReportsTheLastAcceptedI
   EXPECT_EQ(later.LastValidInput, u"OK");
   EXPECT_EQ(later.LastValidStyle, qv_Code39);
   EXPECT_EQ(f.control->BarCodeOutput(), u"");
-  EXPECT_EQ(f.surface->Calls(testing::SurfaceCall::kLine).back().colour, 0);  // whatever BarsColor says
+  EXPECT_EQ(f.surface->Calls(testing::SurfaceCall::kLine).back().colour, 0); // whatever BarsColor says
 }
 
 TEST(Build, ControlCharactersOfTheDisplayTextBecomeCodeZero) {
@@ -93,7 +93,7 @@ TEST(Build, ControlCharactersOfTheDisplayTextBecomeCodeZero) {
   EXPECT_EQ(f.control->BarCodeInput(), u"A\tB");
   f.control->SetIncludeText(qv_None);
   EXPECT_EQ(f.control->State().DisplayText, u"");
-  f.control->SetIncludeText(7);  // any other value leaves the text as it was
+  f.control->SetIncludeText(7); // any other value leaves the text as it was
   EXPECT_EQ(f.control->State().DisplayText, u"");
 }
 
@@ -107,8 +107,9 @@ TEST(Build, StyleOutsideTheTableRunsNoEncoderAndKeepsThePreviousSymbol) {
   EXPECT_TRUE(f.control->ValidInput());
   EXPECT_EQ(f.control->CheckCode(), u"");
   EXPECT_EQ(f.control->State().LastValidStyle, 40);
-  EXPECT_EQ(f.TakeLog(), (Log{"PropertyChanged BarCodeStyle", "PropertyChanged CheckCode",
-                              "PropertyChanged m_ISBNOutput", "Refresh", "Event BarcodeStyleChange"}));
+  EXPECT_EQ(f.TakeLog(),
+            (Log{"PropertyChanged BarCodeStyle", "PropertyChanged CheckCode", "PropertyChanged m_ISBNOutput",
+                 "PropertyChanged UpcEanCountry", "Refresh", "Event BarcodeStyleChange"}));
 }
 
 TEST(Build, EventHandlerMayRebuildInsideTheBuild) {
@@ -117,16 +118,17 @@ TEST(Build, EventHandlerMayRebuildInsideTheBuild) {
     if (std::holds_alternative<platform::InvalidInput>(event)) f.control->SetBarCodeInput(u"FIXED");
   };
   f.control->SetBarCodeInput(u"bad");
-  EXPECT_EQ(f.TakeLog(),
-            (Log{"CanPropertyChange BarCodeInput", "PropertyChanged BarCodeInput", "PropertyChanged ValidInput",
-                 "PropertyChanged CheckCode", "PropertyChanged m_ISBNOutput", "PropertyChanged BarCodeOutput",
-                 "Event InvalidInput",
-                 // the nested build, complete
-                 "CanPropertyChange BarCodeInput", "PropertyChanged BarCodeInput", "PropertyChanged ValidInput",
-                 "PropertyChanged BarCodeOutput", "PropertyChanged CheckCode", "PropertyChanged m_ISBNOutput",
-                 "Refresh", "Event BarcodeInputChange",
-                 // the outer build finishes
-                 "Refresh", "Event BarcodeInputChange"}));
+  EXPECT_EQ(
+      f.TakeLog(),
+      (Log{"CanPropertyChange BarCodeInput", "PropertyChanged BarCodeInput", "PropertyChanged ValidInput",
+           "PropertyChanged CheckCode", "PropertyChanged m_ISBNOutput", "PropertyChanged BarCodeOutput",
+           "Event InvalidInput",
+           // the nested build, complete
+           "CanPropertyChange BarCodeInput", "PropertyChanged BarCodeInput", "PropertyChanged ValidInput",
+           "PropertyChanged BarCodeOutput", "PropertyChanged CheckCode", "PropertyChanged m_ISBNOutput",
+           "PropertyChanged UpcEanCountry", "Refresh", "Event BarcodeInputChange",
+           // the outer build finishes
+           "Refresh", "Event BarcodeInputChange"}));
   EXPECT_EQ(f.control->BarCodeInput(), u"FIXED");
   EXPECT_TRUE(f.control->ValidInput());
 }
@@ -135,16 +137,17 @@ TEST(Properties, RepeatedWritesFollowEachPropertysOwnRule) {
   ControlFixture f;
   f.control->Show();
   f.TakeLog();
-  f.control->SetBarCodeStyle(qv_Code39);  // unchanged style: nothing at all
+  f.control->SetBarCodeStyle(qv_Code39); // unchanged style: nothing at all
   EXPECT_EQ(f.TakeLog(), Log{});
 
-  f.control->SetAutoSize(qv_TwoPixels);  // unchanged AutoSize: all the same
-  EXPECT_EQ(f.TakeLog(), (Log{"PropertyChanged AutoSize", "PropertyChanged ValidInput",
-                              "PropertyChanged BarCodeOutput", "PropertyChanged CheckCode",
-                              "PropertyChanged m_ISBNOutput", "Refresh", "Event AutoSizeChange"}));
+  f.control->SetAutoSize(qv_TwoPixels); // unchanged AutoSize: all the same
+  EXPECT_EQ(f.TakeLog(),
+            (Log{"PropertyChanged AutoSize", "PropertyChanged ValidInput", "PropertyChanged BarCodeOutput",
+                 "PropertyChanged CheckCode", "PropertyChanged m_ISBNOutput", "PropertyChanged UpcEanCountry",
+                 "Refresh", "Event AutoSizeChange"}));
   EXPECT_EQ(std::get<platform::AutoSizeChange>(f.host->events.back()).OldAutoSize, qv_TwoPixels);
 
-  f.control->SetBarCodeInput(u"");  // unchanged input: asked, then dropped
+  f.control->SetBarCodeInput(u""); // unchanged input: asked, then dropped
   EXPECT_EQ(f.TakeLog(), Log{"CanPropertyChange BarCodeInput"});
 }
 
@@ -158,13 +161,18 @@ TEST(Properties, RefusedInputChangeIsDroppedSilently) {
 
 TEST(Properties, OrientationSwapsTheExtentOnlyWhenTheLayoutTurns) {
   ControlFixture f;
+  f.control->SetBarCodeInput(u"AB");
   f.host->ResizeControl(3000, 1000);
+  // The control keeps the length its barcode needs along the bars and the host's thickness across.
+  const float length = f.host->Width();
   struct Row {
     std::int32_t to;
     float width, height;
   };
-  // 1 -> 3 keeps, 3 -> 2 swaps, 2 -> 2 keeps but rebuilds, 2 -> -1 swaps (remainder -1 differs from 0).
-  const Row rows[] = {{3, 3000, 1000}, {2, 1000, 3000}, {2, 1000, 3000}, {-1, 3000, 1000}};
+  // 1 -> 3 keeps, 3 -> 2 swaps, 2 -> 2 keeps but rebuilds, 2 -> 1 swaps back, and 1 -> -1 swaps
+  // because the remainder of -1 keeps its sign.
+  const Row rows[] = {
+      {3, length, 1000}, {2, 1000, length}, {2, 1000, length}, {1, length, 1000}, {-1, 1000, length}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.to);
     const int refreshes = f.host->refresh_count;
@@ -184,16 +192,16 @@ TEST(Properties, BordersClampAboveFiftyPixelsAndAreStoredInTwips) {
   f.control->SetBorderRight(-5);
   EXPECT_EQ(f.control->BorderRight(), -5);
   EXPECT_EQ(f.control->State().BorderRight, -75);
-  f.control->SetBorderTop(2.5);  // 37.5 twips rounds to the even 38; reading truncates
+  f.control->SetBorderTop(2.5); // 37.5 twips rounds to the even 38; reading truncates
   EXPECT_EQ(f.control->State().BorderTop, 38);
   EXPECT_EQ(f.control->BorderTop(), 2);
 }
 
 TEST(Properties, BordersUseTheVerticalTwipsPerPixelRoundedForReading) {
-  testing::ControlFixture f(true, 12.5f);  // 12.5 rounds to 12 for reading
+  testing::ControlFixture f(true, 12.5f); // 12.5 rounds to 12 for reading
   f.control->SetBorderLeft(10);
   EXPECT_EQ(f.control->State().BorderLeft, 125);
-  EXPECT_EQ(f.control->BorderLeft(), 10);  // 125 / 12 truncated
+  EXPECT_EQ(f.control->BorderLeft(), 10); // 125 / 12 truncated
 }
 
 TEST(Properties, PrinterScaleModeConvertsThroughThePrinterObject) {
@@ -207,14 +215,14 @@ TEST(Properties, PrinterScaleModeConvertsThroughThePrinterObject) {
   EXPECT_FLOAT_EQ(f.control->PrinterLineWidth(), 0.035f);
   EXPECT_EQ(f.TakeLog(), Log{});
 
-  f.control->SetPrinterScaleMode(qv_Centimeters);  // the current unit needs no printer
+  f.control->SetPrinterScaleMode(qv_Centimeters); // the current unit needs no printer
   EXPECT_EQ(f.TakeLog(), Log{"PropertyChanged PrinterScaleMode"});
 
   f.control->SetPrinterObj(std::make_shared<testing::RecordingSurface>());
   f.control->SetPrinterScaleMode(qv_Millimeters);
   EXPECT_FLOAT_EQ(f.control->PrinterLineWidth(), 0.35f);
   EXPECT_FLOAT_EQ(f.control->PrinterBarcodeHeight(), 13.0f);
-  EXPECT_EQ(f.control->PrinterBarcodeWidth(), width_before);  // restated only by the next build
+  EXPECT_EQ(f.control->PrinterBarcodeWidth(), width_before); // restated only by the next build
   EXPECT_EQ(f.TakeLog(), Log{"PropertyChanged PrinterScaleMode"});
   f.control->SetPrinterLineWidth(0.35f);
   EXPECT_FLOAT_EQ(f.control->PrinterBarcodeWidth(), f.control->State().Modules.size() * 0.35f);
@@ -246,7 +254,7 @@ TEST(Properties, FontsLoseUnderlineAndStrikethroughAndPrinterFontIsNeverEmpty) {
   f.control->SetPrinterFont(nullptr);
   const platform::FontRef created = f.control->PrinterFont();
   ASSERT_NE(created, nullptr);
-  EXPECT_EQ(f.control->PrinterFont(), created);  // kept, not made anew
+  EXPECT_EQ(f.control->PrinterFont(), created); // kept, not made anew
   EXPECT_EQ(created->Name(), u"Arial");
 }
 
@@ -305,18 +313,19 @@ TEST(PropertiesByName, ParsesValuesAsAPersonTypesThem) {
     SCOPED_TRACE(std::string(row.property) + " " + row.text);
     EXPECT_EQ(ParsePropertyValue(*FindProperty(row.property), row.text), row.expected);
   }
-  const auto font = std::get<platform::FontRef>(ParsePropertyValue(*FindProperty("Font"), "Liberation Mono,11.5,bold"));
+  const auto font =
+      std::get<platform::FontRef>(ParsePropertyValue(*FindProperty("Font"), "Liberation Mono,11.5,bold"));
   EXPECT_EQ(font->Name(), u"Liberation Mono");
   EXPECT_FLOAT_EQ(font->Size(), 11.5f);
   EXPECT_TRUE(font->Bold());
   EXPECT_FALSE(font->Italic());
-  for (const auto& [property, text] : {std::pair{"UseCheckCode", "yes"}, std::pair{"BarCodeStyle", "Code40"},
-                                       std::pair{"BarsColor", "#12345"}, std::pair{"Font", "Arial"},
-                                       std::pair{"Font", "Arial,10,wide"}}) {
+  for (const auto& [property, text] :
+       {std::pair{"UseCheckCode", "yes"}, std::pair{"BarCodeStyle", "Code40"},
+        std::pair{"BarsColor", "#12345"}, std::pair{"Font", "Arial"}, std::pair{"Font", "Arial,10,wide"}}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(ParsePropertyValue(*FindProperty(property), text), Error);
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

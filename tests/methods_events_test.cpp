@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "support/control_fixture.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -12,11 +12,11 @@ using Log = std::vector<std::string>;
 
 TEST(SetInputAndStyle, SetsBothWithOneBuildAndNoChangeEvents) {
   ControlFixture f;
-  f.control->SetInputAndStyle(u"", qv_Code39);  // the current values: all the same
+  f.control->SetInputAndStyle(u"", qv_Code39); // the current values: all the same
   EXPECT_EQ(f.TakeLog(), (Log{"CanPropertyChange BarCodeInput", "PropertyChanged BarCodeInput",
                               "PropertyChanged BarCodeStyle", "PropertyChanged ValidInput",
                               "PropertyChanged BarCodeOutput", "PropertyChanged CheckCode",
-                              "PropertyChanged m_ISBNOutput", "Refresh"}));
+                              "PropertyChanged m_ISBNOutput", "PropertyChanged UpcEanCountry", "Refresh"}));
   f.control->SetInputAndStyle(u"123456", qv_PZN);
   EXPECT_EQ(f.control->BarCodeStyle(), qv_PZN);
   EXPECT_EQ(f.control->BarCodeOutput(), u"PZN - 1234562");
@@ -39,11 +39,16 @@ TEST(SetDemoInput, PutsTheSampleOfTheStyleWithoutAskingAndBuilds) {
     const char16_t* sample;
   };
   const Row rows[] = {
-      {qv_Code39, true, u"CODE 39"},         {qv_Code39Ext, true, u"39 Ext"},
-      {qv_PZN, true, u"123456"},             {qv_Interleaved25, true, u"12345"},
-      {qv_Interleaved25, false, u"123456"},  {qv_UPC_E, true, u"123456700001"},
-      {qv_Codabar, true, u"12-32.5/2+1"},    {qv_UCC_EAN128, true, u"UCC/Ean128"},
-      {qv_IdentCode, true, u""},             {qv_LeitCode, true, u""},
+      {qv_Code39, true, u"CODE 39"},
+      {qv_Code39Ext, true, u"39 Ext"},
+      {qv_PZN, true, u"123456"},
+      {qv_Interleaved25, true, u"12345"},
+      {qv_Interleaved25, false, u"123456"},
+      {qv_UPC_E, true, u"123456700001"},
+      {qv_Codabar, true, u"12-32.5/2+1"},
+      {qv_UCC_EAN128, true, u"UCC/Ean128"},
+      {qv_IdentCode, true, u""},
+      {qv_LeitCode, true, u""},
       {77, true, u""},
   };
   for (const Row& row : rows) {
@@ -87,7 +92,8 @@ TEST(HostNotifications, ClicksAndMouseActivityBecomeEventsWithTheHostsValues) {
   EXPECT_TRUE(std::holds_alternative<platform::Click>(f.host->events[0]));
   EXPECT_TRUE(std::holds_alternative<platform::DblClick>(f.host->events[1]));
   const auto& down = std::get<platform::MouseDown>(f.host->events[2]);
-  EXPECT_EQ((std::tuple{down.Button, down.Shift, down.x, down.y}), (std::tuple<std::int16_t, std::int16_t, float, float>{1, 2, 10.5f, 20.25f}));
+  EXPECT_EQ((std::tuple{down.Button, down.Shift, down.x, down.y}),
+            (std::tuple<std::int16_t, std::int16_t, float, float>{1, 2, 10.5f, 20.25f}));
   EXPECT_EQ(std::get<platform::MouseMove>(f.host->events[3]).x, -1);
   EXPECT_EQ(std::get<platform::MouseUp>(f.host->events[4]).Button, 2);
   EXPECT_EQ(f.host->refresh_count, 0);
@@ -120,5 +126,5 @@ TEST(StyleRegistry, NamesParseWithOrWithoutPrefixInAnyCase) {
   EXPECT_EQ(FindStyle(-1), nullptr);
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

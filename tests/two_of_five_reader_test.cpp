@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
@@ -22,14 +23,11 @@ struct Options {
 };
 
 ControlState Encode(std::int32_t style, const std::u16string& input, Options options) {
-  ControlState state;
-  state.BarCodeInput = input;
-  state.UseCheckCode = options.use_check;
-  state.Add0ToInt25 = options.add_zero;
-  state.WideNarrowRatio = options.ratio;
-  testing::RecordingNotifier host;
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, input, [&](ControlState& s) {
+    s.UseCheckCode = options.use_check;
+    s.Add0ToInt25 = options.add_zero;
+    s.WideNarrowRatio = options.ratio;
+  });
 }
 
 std::string DigitsOf(std::u16string text) {

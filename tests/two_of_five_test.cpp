@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
@@ -17,15 +18,11 @@ struct Options {
 };
 
 ControlState Encode(std::int32_t style, std::u16string input, Options options, RecordingNotifier& host) {
-  ControlState state;
-  state.BarCodeStyle = style;
-  state.BarCodeInput = std::move(input);
-  state.UseCheckCode = options.use_check;
-  state.Add0ToInt25 = options.add_zero;
-  state.WideNarrowRatio = options.ratio;
-  state.BarCodeOutput = u"previous";
-  FindStyle(style)->encoder(state, host);
-  return state;
+  return testing::EncodeStyle(style, std::move(input), host, [&](ControlState& s) {
+    s.UseCheckCode = options.use_check;
+    s.Add0ToInt25 = options.add_zero;
+    s.WideNarrowRatio = options.ratio;
+  });
 }
 
 struct Row {

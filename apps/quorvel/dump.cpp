@@ -1,0 +1,72 @@
+#include "apps/quorvel/dump.h"
+
+#include <nlohmann/json.hpp>
+
+#include "control/properties.h"
+#include "platform/text.h"
+#include "symbologies/styles.h"
+
+namespace quorvel::apps {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json FontJson(const platform::Font& font) {
+  return Json{{"Name", ToUtf8(font.Name())}, {"Size", font.Size()},           {"Bold", font.Bold()},
+              {"Italic", font.Italic()},     {"Weight", font.Weight()},       {"Underline", font.Underline()},
+              {"Strikethrough", font.Strikethrough()}};
+}
+
+Json ValueJson(const PropertyValue& value) {
+  return std::visit(
+      [](const auto& v) -> Json {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return nullptr;
+        } else if constexpr (std::is_same_v<T, std::u16string>) {
+          return ToUtf8(v);
+        } else if constexpr (std::is_same_v<T, platform::FontRef>) {
+          return FontJson(*v);
+        } else if constexpr (std::is_same_v<T, std::shared_ptr<const platform::Image>>) {
+          return Json{{"Width", v->width}, {"Height", v->height}};
+        } else if constexpr (std::is_same_v<T, std::shared_ptr<platform::Surface>>) {
+          return "object";
+        } else {
+          return v;
+        }
+      },
+      value);
+}
+
+}  // namespace
+
+std::string DumpJson(BarCode& control) {
+  const ControlState& state = control.State();
+  const StyleInfo* style = FindStyle(state.BarCodeStyle);
+  Json dump;
+  dump["BarCodeStyle"] = state.BarCodeStyle;
+  dump["StyleName"] = style ? Json(std::string(style->constant_name)) : Json(nullptr);
+  dump["BarCodeInput"] = ToUtf8(state.BarCodeInput);
+  dump["BarCodeOutput"] = ToUtf8(state.BarCodeOutput);
+  dump["CheckCode"] = ToUtf8(state.CheckCode);
+  dump["ISBNOutput"] = ToUtf8(state.ISBNOutput);
+  dump["UpcEanCountry"] = ToUtf8(state.UpcEanCountry);
+  dump["ValidInput"] = state.ValidInput;
+  dump["DisplayText"] = ToUtf8(state.DisplayText);
+  dump["Modules"] = ToUtf8(state.Modules);
+  dump["PrinterBarcodeWidth"] = state.PrinterBarcodeWidth;
+  dump["Width"] = control.Host().Width();
+  dump["Height"] = control.Host().Height();
+  dump["LastValidInput"] = ToUtf8(state.LastValidInput);
+  dump["LastValidStyle"] = state.LastValidStyle;
+  Json properties = Json::object();
+  for (const PropertyInfo& property : Properties()) {
+    if (property.readable) properties[std::string(property.name)] = ValueJson(property.read(control));
+  }
+  dump["Properties"] = std::move(properties);
+  // Invalid UTF-16 was replaced on conversion, so the dump never throws on text.
+  return dump.dump(2);
+}
+
+}  // namespace quorvel::apps

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <utility>
+
+#include "platform/cairo_surface.h"
+#include "platform/error.h"
+#include "platform/png.h"
+
+namespace quorvel {
+namespace {
+
+using platform::CairoSurface;
+using platform::Image;
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+std::unique_ptr<CairoSurface> Blank(double width_twips, double height_twips, double tpp = 15) {
+  auto surface = platform::CreateControlSurface(tpp, tpp);
+  surface->SetExtent(width_twips, height_twips);
+  surface->Clear();
+  return surface;
+}
+
+// Pixels that are not white, as (x, y).
+std::set<std::pair<int, int>> Ink(const Image& image) {
+  std::set<std::pair<int, int>> ink;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (image.At(x, y) != kWhite) ink.insert({x, y});
+  return ink;
+}
+
+struct Span {
+  int first, last;
+};
+
+Span Columns(const std::set<std::pair<int, int>>& ink) {
+  Span span{1 << 30, -1};
+  for (const auto& [x, y] : ink) span.first = std::min(span.first, x), span.last = std::max(span.last, x);
+  return span;
+}
+
+TEST(CairoSurface, BoxesIncludeBothCornersOnWholePixels) {
+  struct Row {
+    const char* name;
+    std::int32_t scale_mode;
+    double x1, x2;
+    int first, last;
+  };
+  const Row rows[] = {
+      {"three pixels in twips", platform::kUnitTwips, 30, 60, 2, 4},
+      {"one pixel", platform::kUnitTwips, 45, 45, 3, 3},
+      {"corners given the other way round", platform::kUnitTwips, 60, 30, 2, 4},
+      {"a twip short of a pixel stays on the pixel before", platform::kUnitTwips, 0, 1424, 0, 94},
+      {"pixels", platform::kUnitPixels, 2, 4, 2, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto surface = Blank(1425, 300);
+    surface->SetScaleMode(row.scale_mode);
+    surface->FillBox(row.x1, 0, row.x2, 0, 0);
+    const auto ink = Ink(surface->GetImage());
+    const Span columns = Columns(ink);
+    EXPECT_EQ(columns.first, row.first);
+    EXPECT_EQ(columns.last, row.last);
+    EXPECT_EQ(ink.size(), static_cast<std::size_t>(row.last - row.first + 1));
+  }
+}
+
+TEST(CairoSurface, AbuttingBoxesNeitherOverlapNorLeaveGaps) {
+  auto surface = Blank(1500, 150);
+  // Runs of 1, 2 and 3 pixels drawn one after the other, as the bars are.
+  surface->FillBox(0, 0, 0, 0, 255);
+  surface->FillBox(15, 0, 30, 0, 0);
+  surface->FillBox(45, 0, 75, 0, 255);
+  const Image image = surface->GetImage();
+  const std::uint32_t expected[] = {0xFF0000, 0, 0, 0xFF0000, 0xFF0000, 0xFF0000, kWhite};
+  for (int x = 0; x < 7; ++x) EXPECT_EQ(image.At(x, 0), expected[x]) << "pixel " << x;
+}
+
+TEST(CairoSurface, ColoursKeepRedInTheLowByteOfHostValues) {
+  auto surface = Blank(300, 300);
+  surface->SetBackColor(0x00FF00);  // green in either order
+  surface->Clear();
+  surface->FillBox(0, 0, 0, 0, 255);          // red
+  surface->FillBox(15, 0, 15, 0, 0xFF0000);   // blue
+  surface->FillBox(30, 0, 30, 0, 0x336699);   // R 0x99, G 0x66, B 0x33
+  const Image image = surface->GetImage();
+  EXPECT_EQ(image.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(image.At(1, 0), 0x0000FFu);
+  EXPECT_EQ(image.At(2, 0), 0x996633u);
+  EXPECT_EQ(image.At(3, 0), 0x00FF00u);
+  EXPECT_EQ(surface->Point(0, 0), 255);
+  EXPECT_EQ(surface->Point(30, 0), 0x336699);
+  EXPECT_EQ(surface->Point(-1, 0), -1);
+  EXPECT_EQ(surface->Point(300, 0), -1);
+}
+
+TEST(CairoSurface, UserScaleStretchesOneAxisAndSurvivesResizing) {
+  auto surface = Blank(3000, 600);  // 200 x 40 pixels
+  surface->SetScaleWidth(1000);
+  EXPECT_EQ(surface->ScaleMode(), platform::kUnitUser);
+  EXPECT_DOUBLE_EQ(surface->ScaleWidth(), 1000);
+  EXPECT_DOUBLE_EQ(surface->ScaleHeight(), 600);  // still twips
+  surface->FillBox(500, 300, 500, 300, 0);
+  EXPECT_EQ(*Ink(surface->GetImage()).begin(), std::make_pair(100, 20));
+
+  // A wider control keeps the unit, so the same number of units spans more of it.
+  surface->SetExtent(6000, 600);
+  EXPECT_DOUBLE_EQ(surface->ScaleWidth(), 2000);
+  EXPECT_DOUBLE_EQ(surface->ScaleX(1, platform::kUnitUser, platform::kUnitTwips), 3);
+  surface->SetScaleMode(platform::kUnitTwips);
+  EXPECT_DOUBLE_EQ(surface->ScaleWidth(), 6000);
+  EXPECT_DOUBLE_EQ(surface->ScaleX(2, platform::kUnitPixels, platform::kUnitCentimeters), 30 / (1440 / 2.54));
+  EXPECT_THROW(surface->ScaleX(1, 4, platform::kUnitTwips), Error);
+}
+
+TEST(CairoSurface, ResizingKeepsWhatStillFits) {
+  auto surface = Blank(150, 150);  // 10 x 10 pixels
+  surface->FillBox(0, 0, 15, 15, 0);
+  surface->FillBox(135, 135, 135, 135, 0);
+  surface->SetExtent(300, 75);  // 20 x 5
+  EXPECT_EQ(surface->PixelWidth(), 20);
+  EXPECT_EQ(surface->PixelHeight(), 5);
+  const auto ink = Ink(surface->GetImage());
+  EXPECT_EQ(ink, (std::set<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+}
+
+TEST(CairoSurface, CrossLinesAreOnePixelWide) {
+  auto surface = Blank(1500, 600);  // 100 x 40
+  surface->Line(0, 585, 1485, 0, 0);
+  const Image image = surface->GetImage();
+  EXPECT_EQ(image.At(0, 39), 0u);
+  EXPECT_EQ(image.At(99, 0), 0u);
+  for (int y = 0; y < image.height; ++y) {
+    int in_row = 0;
+    for (int x = 0; x < image.width; ++x) in_row += image.At(x, y) == 0;
+    EXPECT_GE(in_row, 2);
+    EXPECT_LE(in_row, 3);
+  }
+}
+
+TEST(CairoSurface, ScreenFontMetricsInWholePixels) {
+  auto surface = Blank(3000, 600);
+  // The default font at 15 twips per pixel is 13 pixels high: a "0" of 7 pixels in a 15-pixel cell.
+  EXPECT_DOUBLE_EQ(surface->TextWidth(u"0"), 105);
+  EXPECT_DOUBLE_EQ(surface->TextHeight(u"0"), 225);
+  EXPECT_DOUBLE_EQ(surface->TextWidth(u"0000000"), 7 * 105);
+  EXPECT_DOUBLE_EQ(surface->TextWidth(u""), 0);
+  surface->SetScaleMode(platform::kUnitPixels);
+  EXPECT_DOUBLE_EQ(surface->TextWidth(u"0"), 7);
+
+  // Twice the twips per pixel at twice the size is the same pixel size.
+  auto coarse = Blank(3000, 600, 30);
+  coarse->GetFont()->SetSize(19.5f);
+  coarse->SetScaleMode(platform::kUnitPixels);
+  EXPECT_DOUBLE_EQ(coarse->TextWidth(u"Quorvel 0123"), surface->TextWidth(u"Quorvel 0123"));
+  EXPECT_DOUBLE_EQ(coarse->TextHeight(u"0"), 15);
+}
+
+TEST(CairoSurface, TextIsDrawnInTheForeColourAlone) {
+  auto surface = Blank(3000, 600);
+  surface->SetForeColor(255);
+  surface->SetCurrentX(150);
+  surface->SetCurrentY(75);
+  surface->Print(u"Quorvel 5901234");
+  const Image image = surface->GetImage();
+  std::set<std::uint32_t> colours(image.pixels.begin(), image.pixels.end());
+  EXPECT_EQ(colours, (std::set<std::uint32_t>{kWhite, 0xFF0000}));
+  // The cell's top-left is at the current position.
+  const auto ink = Ink(image);
+  EXPECT_GE(Columns(ink).first, 10);
+  EXPECT_LE(Columns(ink).first, 11);
+  for (const auto& [x, y] : ink) EXPECT_GE(y, 5);
+}
+
+// Each turned print must land where the unrotated text, turned about the pixel at the current
+// position, would be.
+TEST(CairoSurface, TurnedTextIsTheUnrotatedTextTurnedAboutItsPixel) {
+  constexpr int kX = 60, kY = 60;
+  const auto print = [&](std::int32_t escapement) {
+    auto surface = Blank(1800, 1800);
+    surface->SetScaleMode(platform::kUnitPixels);
+    platform::FontHandle font = 0, previous = 0;
+    if (escapement != 0) {
+      font = surface->CreateFontIndirect({.height = -13, .escapement = escapement, .orientation = escapement,
+                                          .weight = 400, .italic = false, .face_name = u"Arial"});
+      previous = surface->SelectObject(font);
+    }
+    surface->SetCurrentX(kX);
+    surface->SetCurrentY(kY);
+    surface->Print(u"Ag05");
+    if (font != 0) {
+      surface->SelectObject(previous);
+      surface->DeleteObject(font);
+    }
+    EXPECT_EQ(surface->LiveFontCount(), 0u);
+    return Ink(surface->GetImage());
+  };
+  const auto upright = print(0);
+  ASSERT_FALSE(upright.empty());
+  struct Turn {
+    std::int32_t escapement;
+    std::pair<int, int> (*map)(int a, int b);
+  };
+  const Turn turns[] = {
+      {900, [](int a, int b) { return std::make_pair(kX + b, kY - a); }},
+      {1800, [](int a, int b) { return std::make_pair(kX - a, kY - b); }},
+      {2700, [](int a, int b) { return std::make_pair(kX - b, kY + a); }},
+  };
+  for (const Turn& turn : turns) {
+    SCOPED_TRACE(turn.escapement);
+    std::set<std::pair<int, int>> expected;
+    for (const auto& [x, y] : upright) expected.insert(turn.map(x - kX, y - kY));
+    EXPECT_EQ(print(turn.escapement), expected);
+  }
+}
+
+TEST(CairoSurface, TurnedFontsLiveUntilDeleted) {
+  auto surface = Blank(1500, 1500);
+  const platform::FontHandle first = surface->CreateFontIndirect({.height = -13, .escapement = 900, .face_name = u"Arial"});
+  const platform::FontHandle second = surface->CreateFontIndirect({.height = 0, .escapement = 1800, .face_name = u"Arial"});
+  EXPECT_NE(first, second);
+  EXPECT_EQ(surface->LiveFontCount(), 2u);
+  EXPECT_EQ(surface->SelectObject(first), 0u);
+  EXPECT_EQ(surface->SelectObject(second), first);
+  surface->DeleteObject(second);  // the selected one: back to the surface font
+  EXPECT_EQ(surface->SelectObject(0), 0u);
+  surface->DeleteObject(first);
+  EXPECT_EQ(surface->LiveFontCount(), 0u);
+  EXPECT_THROW(surface->SelectObject(first), Error);
+}
+
+TEST(CairoSurface, MeasuringBoxIsAFixedWhiteBox) {
+  auto box = platform::CreateMeasuringBox(15, 15);
+  EXPECT_EQ(box->PixelWidth(), 333);
+  EXPECT_EQ(box->PixelHeight(), 333);
+  EXPECT_EQ(box->GetFont()->Name(), u"MS Sans Serif");
+  EXPECT_FLOAT_EQ(box->GetFont()->Size(), 8.25f);
+  EXPECT_EQ(box->Point(0, 0), 16777215);
+}
+
+class PngFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("quorvel-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path folder_;
+};
+
+TEST_F(PngFiles, RoundTripReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
+  Image image{.width = 3, .height = 2, .pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0, 0xFFFFFF, 0x123456}};
+  const auto path = folder_ / "picture.png";
+  { std::ofstream(path) << "an older file"; }
+  platform::WritePng(image, path);
+  const Image back = platform::ReadPng(path);
+  EXPECT_EQ(back.width, 3);
+  EXPECT_EQ(back.height, 2);
+  EXPECT_EQ(back.pixels, image.pixels);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(PngFiles, ErrorsNameTheFile) {
+  const Image image{.width = 1, .height = 1, .pixels = {0}};
+  const auto missing = folder_ / "no-such-folder" / "picture.png";
+  try {
+    platform::WritePng(image, missing);
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find(missing.string()), std::string::npos) << error.what();
+  }
+  const auto not_png = folder_ / "text.png";
+  { std::ofstream(not_png) << "not a picture"; }
+  EXPECT_THROW(platform::ReadPng(not_png), Error);
+}
+
+}  // namespace
+}  // namespace quorvel
