@@ -1,23 +1,22 @@
 #include "platform/cairo_surface.h"
 
-#include <cairo-ft.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
+#include "platform/colour.h"
+#include "platform/error.h"
+#include "platform/text.h"
 
 #include <algorithm>
+#include <cairo-ft.h>
+#include <cairo.h>
 #include <cmath>
 #include <compare>
 #include <cstring>
+#include <fontconfig/fontconfig.h>
 #include <map>
 #include <mutex>
 #include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include "platform/colour.h"
-#include "platform/error.h"
-#include "platform/text.h"
 
 namespace quorvel::platform {
 
@@ -98,15 +97,23 @@ void SetSourceColour(cairo_t* cr, Colour colour) {
 void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a) {
   const std::int32_t tenths = ((escapement % 3600) + 3600) % 3600;
   switch (tenths) {
-    case 0: cos_a = 1, sin_a = 0; return;
-    case 900: cos_a = 0, sin_a = 1; return;
-    case 1800: cos_a = -1, sin_a = 0; return;
-    case 2700: cos_a = 0, sin_a = -1; return;
-    default: {
-      const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
-      cos_a = std::cos(radians);
-      sin_a = std::sin(radians);
-    }
+  case 0:
+    cos_a = 1, sin_a = 0;
+    return;
+  case 900:
+    cos_a = 0, sin_a = 1;
+    return;
+  case 1800:
+    cos_a = -1, sin_a = 0;
+    return;
+  case 2700:
+    cos_a = 0, sin_a = -1;
+    return;
+  default: {
+    const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
+    cos_a = std::cos(radians);
+    sin_a = std::sin(radians);
+  }
   }
 }
 
@@ -123,7 +130,8 @@ Glyphs Shape(cairo_scaled_font_t* font, std::u16string_view text, double x, doub
   int count = 0;
   const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
       font, x, y, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count, nullptr, nullptr, nullptr);
-  if (status != CAIRO_STATUS_SUCCESS) throw Error(std::string("cannot set text: ") + cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw Error(std::string("cannot set text: ") + cairo_status_to_string(status));
   if (count > 0) {
     cairo_text_extents_t extents;
     cairo_scaled_font_glyph_extents(font, glyphs, count, &extents);
@@ -134,7 +142,7 @@ Glyphs Shape(cairo_scaled_font_t* font, std::u16string_view text, double x, doub
   return shaped;
 }
 
-}  // namespace
+} // namespace
 
 struct CairoSurface::Impl {
   struct TurnedFont {
@@ -184,11 +192,12 @@ struct CairoSurface::Impl {
   }
 
   void DropScaledFonts() {
-    for (auto& [key, font] : scaled_fonts) cairo_scaled_font_destroy(font);
+    for (auto& [key, font] : scaled_fonts)
+      cairo_scaled_font_destroy(font);
     scaled_fonts.clear();
   }
 
-  double PixelsPerPoint() const { return 20.0 / tppy; }  // 1440 / tppy pixels per inch, 72 points
+  double PixelsPerPoint() const { return 20.0 / tppy; } // 1440 / tppy pixels per inch, 72 points
 
   double DeviceX(double x) const { return x / units_per_twip_x / tppx; }
   double DeviceY(double y) const { return y / units_per_twip_y / tppy; }
@@ -259,7 +268,8 @@ struct CairoSurface::Impl {
   void Finish(cairo_t* cr) {
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
-    if (status != CAIRO_STATUS_SUCCESS) throw Error(std::string("drawing failed: ") + cairo_status_to_string(status));
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw Error(std::string("drawing failed: ") + cairo_status_to_string(status));
   }
 
   void FillPixels(int x1, int y1, int x2, int y2, Colour colour) {
@@ -277,7 +287,8 @@ struct CairoSurface::Impl {
 
   std::uint32_t* Row(int y) const {
     return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture) +
-                                            static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(picture));
+                                            static_cast<std::ptrdiff_t>(y) *
+                                                cairo_image_surface_get_stride(picture));
   }
 
   // Both ends included, one pixel wide.
@@ -348,7 +359,7 @@ struct CairoSurface::Impl {
     for (int my = 0; my < bottom - top; ++my) {
       for (int mx = 0; mx < right - left; ++mx) {
         if (alpha[static_cast<std::ptrdiff_t>(my) * stride + mx] < 128) continue;
-        const int a = mx + left, b = my + top;  // from the pixel at the current position
+        const int a = mx + left, b = my + top; // from the pixel at the current position
         int x = pixel_x + a, y = pixel_y + b;
         if (quarter == 1) x = pixel_x + b, y = pixel_y - a;
         if (quarter == 2) x = pixel_x - a, y = pixel_y - b;
@@ -363,8 +374,8 @@ struct CairoSurface::Impl {
 
   // Other angles turn the outlines: the cell's top-left goes to the corner of the current pixel
   // that the turn brings there.
-  double PrintTurned(cairo_scaled_font_t* font, std::u16string_view text, std::int32_t escapement, int pixel_x,
-                     int pixel_y) {
+  double PrintTurned(cairo_scaled_font_t* font, std::u16string_view text, std::int32_t escapement,
+                     int pixel_x, int pixel_y) {
     double ascent = 0, descent = 0;
     CellOf(font, ascent, descent);
     const Glyphs shaped = Shape(font, text, 0, ascent);
@@ -423,9 +434,24 @@ void CairoSurface::Clear() {
   impl_->current_x = impl_->current_y = 0;
 }
 
+namespace {
+
+// The box starts on the pixel holding its smaller corner and spans as many pixels as its corners
+// lie apart, rounded, plus one: a run of bars keeps its widths also where the corners, whole
+// twips, fall between pixel edges (twips per pixel that are no whole number).
+void PixelSpan(double a, double b, int& first, int& last) {
+  const double low = std::min(a, b), high = std::max(a, b);
+  first = DevicePixel(low);
+  last = DevicePixel(first + std::floor(std::min(high - low, kFarOutside) + 0.5));
+}
+
+} // namespace
+
 void CairoSurface::FillBox(double x1, double y1, double x2, double y2, Colour colour) {
-  impl_->FillPixels(DevicePixel(impl_->DeviceX(x1)), DevicePixel(impl_->DeviceY(y1)),
-                    DevicePixel(impl_->DeviceX(x2)), DevicePixel(impl_->DeviceY(y2)), colour);
+  int left = 0, right = 0, top = 0, bottom = 0;
+  PixelSpan(impl_->DeviceX(x1), impl_->DeviceX(x2), left, right);
+  PixelSpan(impl_->DeviceY(y1), impl_->DeviceY(y2), top, bottom);
+  impl_->FillPixels(left, top, right, bottom, colour);
 }
 
 void CairoSurface::Line(double x1, double y1, double x2, double y2, Colour colour) {
@@ -443,21 +469,35 @@ double CairoSurface::TextHeight(std::u16string_view) {
   return impl_->UnitsY(ascent + descent);
 }
 
-double CairoSurface::CurrentX() const { return impl_->current_x; }
-double CairoSurface::CurrentY() const { return impl_->current_y; }
-void CairoSurface::SetCurrentX(double x) { impl_->current_x = x; }
-void CairoSurface::SetCurrentY(double y) { impl_->current_y = y; }
+double CairoSurface::CurrentX() const {
+  return impl_->current_x;
+}
+double CairoSurface::CurrentY() const {
+  return impl_->current_y;
+}
+void CairoSurface::SetCurrentX(double x) {
+  impl_->current_x = x;
+}
+void CairoSurface::SetCurrentY(double y) {
+  impl_->current_y = y;
+}
 
-void CairoSurface::Print(std::u16string_view text) { impl_->PrintText(text); }
+void CairoSurface::Print(std::u16string_view text) {
+  impl_->PrintText(text);
+}
 
-FontRef CairoSurface::GetFont() const { return impl_->font; }
+FontRef CairoSurface::GetFont() const {
+  return impl_->font;
+}
 
 void CairoSurface::SetFont(FontRef font) {
   if (!font) throw Error("a surface needs a font");
   impl_->font = std::move(font);
 }
 
-std::int32_t CairoSurface::ScaleMode() const { return impl_->scale_mode; }
+std::int32_t CairoSurface::ScaleMode() const {
+  return impl_->scale_mode;
+}
 
 void CairoSurface::SetScaleMode(std::int32_t unit) {
   if (unit == kUnitUser) {
@@ -471,8 +511,12 @@ void CairoSurface::SetScaleMode(std::int32_t unit) {
   impl_->scale_mode = unit;
 }
 
-double CairoSurface::ScaleWidth() const { return impl_->width_twips * impl_->units_per_twip_x; }
-double CairoSurface::ScaleHeight() const { return impl_->height_twips * impl_->units_per_twip_y; }
+double CairoSurface::ScaleWidth() const {
+  return impl_->width_twips * impl_->units_per_twip_x;
+}
+double CairoSurface::ScaleHeight() const {
+  return impl_->height_twips * impl_->units_per_twip_y;
+}
 
 void CairoSurface::SetScaleWidth(double width) {
   if (!(impl_->width_twips > 0) || !std::isfinite(width) || width == 0)
@@ -500,10 +544,18 @@ double CairoSurface::ScaleY(double value, std::int32_t from_unit, std::int32_t t
          impl_->TwipsPer(to_unit, impl_->tppy, impl_->units_per_twip_y);
 }
 
-Colour CairoSurface::BackColor() const { return impl_->back_colour; }
-void CairoSurface::SetBackColor(Colour colour) { impl_->back_colour = colour; }
-Colour CairoSurface::ForeColor() const { return impl_->fore_colour; }
-void CairoSurface::SetForeColor(Colour colour) { impl_->fore_colour = colour; }
+Colour CairoSurface::BackColor() const {
+  return impl_->back_colour;
+}
+void CairoSurface::SetBackColor(Colour colour) {
+  impl_->back_colour = colour;
+}
+Colour CairoSurface::ForeColor() const {
+  return impl_->fore_colour;
+}
+void CairoSurface::SetForeColor(Colour colour) {
+  impl_->fore_colour = colour;
+}
 
 Colour CairoSurface::Point(double x, double y) const {
   const int px = DevicePixel(impl_->DeviceX(x));
@@ -521,12 +573,15 @@ Image CairoSurface::GetImage() const {
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
     const std::uint32_t* row = impl_->Row(y);
-    for (int x = 0; x < image.width; ++x) image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFFu;
+    for (int x = 0; x < image.width; ++x)
+      image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFFu;
   }
   return image;
 }
 
-void CairoSurface::Refresh() { cairo_surface_flush(impl_->picture); }
+void CairoSurface::Refresh() {
+  cairo_surface_flush(impl_->picture);
+}
 
 FontHandle CairoSurface::CreateFontIndirect(const LogFont& font) {
   LogFont kept = font;
@@ -549,9 +604,15 @@ void CairoSurface::DeleteObject(FontHandle font) {
   if (impl_->selected == font) impl_->selected = 0;
 }
 
-int CairoSurface::PixelWidth() const { return impl_->width_px; }
-int CairoSurface::PixelHeight() const { return impl_->height_px; }
-std::size_t CairoSurface::LiveFontCount() const { return impl_->turned_fonts.size(); }
+int CairoSurface::PixelWidth() const {
+  return impl_->width_px;
+}
+int CairoSurface::PixelHeight() const {
+  return impl_->height_px;
+}
+std::size_t CairoSurface::LiveFontCount() const {
+  return impl_->turned_fonts.size();
+}
 
 std::unique_ptr<CairoSurface> CreateControlSurface(double twips_per_pixel_x, double twips_per_pixel_y) {
   auto surface = std::make_unique<CairoSurface>(twips_per_pixel_x, twips_per_pixel_y);
@@ -572,4 +633,4 @@ std::unique_ptr<CairoSurface> CreateMeasuringBox(double twips_per_pixel_x, doubl
   return surface;
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -2,23 +2,23 @@
 // persistent surface and the hidden measuring box of a headless host.
 #pragma once
 
+#include "platform/surface.h"
+
 #include <cstddef>
 #include <memory>
-
-#include "platform/surface.h"
 
 namespace quorvel::platform {
 
 // A persistent picture of whole device pixels that follows the control's extent.
 //
 // Coordinates are twips, pixels, a real unit or, per axis, the user unit of SetScaleWidth or
-// SetScaleHeight; a coordinate falls on the device pixel that contains it, so that a box drawn
-// from x to x + (n - 1) pixels covers exactly n pixels. Boxes, lines and text are drawn without
+// SetScaleHeight; a coordinate falls on the device pixel that contains it, and a box drawn from x
+// to x + (n - 1) pixels covers exactly n pixels from there. Boxes, lines and text are drawn without
 // antialiasing: the picture holds only the colours it was given. Text is set at the font's
 // fractional point size for the screen's 1440 / twips-per-pixel pixels per inch, with advances
 // rounded to whole pixels as a screen font's are.
 class CairoSurface : public WindowSurface {
- public:
+public:
   CairoSurface(double twips_per_pixel_x, double twips_per_pixel_y);
   ~CairoSurface() override;
   CairoSurface(const CairoSurface&) = delete;
@@ -73,7 +73,7 @@ class CairoSurface : public WindowSurface {
   // Turned fonts created and not yet deleted.
   std::size_t LiveFontCount() const;
 
- private:
+private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
@@ -84,4 +84,4 @@ std::unique_ptr<CairoSurface> CreateControlSurface(double twips_per_pixel_x, dou
 // "MS Sans Serif" at 8.25 points.
 std::unique_ptr<CairoSurface> CreateMeasuringBox(double twips_per_pixel_x, double twips_per_pixel_y);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -1,9 +1,9 @@
 // Host colour values and picture pixels.
 #pragma once
 
-#include <cstdint>
-
 #include "control/state.h"
+
+#include <cstdint>
 
 namespace quorvel::platform {
 
@@ -12,4 +12,4 @@ namespace quorvel::platform {
 std::uint32_t HostColourToRgb(Colour colour);
 Colour RgbToHostColour(std::uint32_t rgb);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -1,19 +1,18 @@
 #include "platform/desktop_clipboard.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/error.h"
+#include "platform/png.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <signal.h>
 #include <span>
 #include <string_view>
-
-#include "platform/error.h"
-#include "platform/png.h"
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quorvel::platform {
 
@@ -33,7 +32,8 @@ std::string FindProgram(const std::string& name) {
     const std::string_view folder = folders.substr(0, colon);
     const std::string candidate = std::string(folder.empty() ? "." : folder) + "/" + name;
     struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0)
       return candidate;
     if (colon == std::string_view::npos) return {};
     folders.remove_prefix(colon + 1);
@@ -41,9 +41,10 @@ std::string FindProgram(const std::string& name) {
 }
 
 class Pipe {
- public:
+public:
   Pipe() {
-    if (::pipe2(ends_, O_CLOEXEC) != 0) throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (::pipe2(ends_, O_CLOEXEC) != 0)
+      throw Error(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
   ~Pipe() {
     CloseRead();
@@ -56,7 +57,7 @@ class Pipe {
   void CloseRead() { Close(ends_[0]); }
   void CloseWrite() { Close(ends_[1]); }
 
- private:
+private:
   static void Close(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -67,7 +68,7 @@ class Pipe {
 // A tool that stops reading must not kill us with SIGPIPE: block it on this thread while
 // writing, and take back a signal that our write raised.
 class SigpipeBlock {
- public:
+public:
   SigpipeBlock() {
     sigset_t pipe_only;
     sigemptyset(&pipe_only);
@@ -91,7 +92,7 @@ class SigpipeBlock {
   SigpipeBlock(const SigpipeBlock&) = delete;
   SigpipeBlock& operator=(const SigpipeBlock&) = delete;
 
- private:
+private:
   sigset_t previous_{};
   bool was_pending_ = false;
 };
@@ -101,8 +102,10 @@ std::string ReadAvailable(int fd) {
   std::string text;
   char buffer[512];
   ssize_t n = 0;
-  while (text.size() < 2000 && (n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  while (text.size() < 2000 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
   return text;
 }
 
@@ -117,7 +120,8 @@ void RunTool(const ClipboardCommand& command, std::span<const std::uint8_t> inpu
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(command.program.c_str()));
-  for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : command.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
   Pipe to_tool, errors, exec_failure;
@@ -172,7 +176,7 @@ void RunTool(const ClipboardCommand& command, std::span<const std::uint8_t> inpu
     throw Error(command.program + " did not take the picture: " + std::strerror(write_error));
 }
 
-}  // namespace
+} // namespace
 
 ClipboardCommand ClipboardCommandFor(bool clear) {
   if (Set("WAYLAND_DISPLAY")) {
@@ -187,11 +191,13 @@ ClipboardCommand ClipboardCommandFor(bool clear) {
   return {};
 }
 
-void DesktopClipboard::Clear() { RunTool(ClipboardCommandFor(true), {}); }
+void DesktopClipboard::Clear() {
+  RunTool(ClipboardCommandFor(true), {});
+}
 
 void DesktopClipboard::SetData(const Image& picture, std::int32_t) {
   const std::vector<std::uint8_t> png = EncodePng(picture);
   RunTool(ClipboardCommandFor(false), png);
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

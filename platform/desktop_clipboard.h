@@ -2,17 +2,17 @@
 // Wayland ($WAYLAND_DISPLAY), else xclip under X ($DISPLAY). Pictures go there as PNG.
 #pragma once
 
+#include "platform/clipboard.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/clipboard.h"
 
 namespace quorvel::platform {
 
 // Every operation throws quorvel::Error when there is no display, or when the tool is missing
 // or fails.
 class DesktopClipboard : public Clipboard {
- public:
+public:
   void Clear() override;
   void SetData(const Image& picture, std::int32_t format) override;
 };
@@ -25,4 +25,4 @@ struct ClipboardCommand {
 // Empty program when there is no display.
 ClipboardCommand ClipboardCommandFor(bool clear);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -1,17 +1,16 @@
 #include "platform/png.h"
 
-#include <cairo.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/error.h"
 
+#include <cairo.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include "platform/error.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel::platform {
 
@@ -36,30 +35,34 @@ cairo_status_t TakeBytes(void* closure, unsigned char* data, unsigned int length
   return CAIRO_STATUS_SUCCESS;
 }
 
-std::string Describe(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string Describe(const std::filesystem::path& path) {
+  return "\"" + path.string() + "\"";
+}
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> EncodePng(const Image& image) {
   if (image.width <= 0 || image.height <= 0) throw Error("cannot encode an empty picture as PNG");
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
-    throw Error("cannot hold a picture of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                " pixels");
+    throw Error("cannot hold a picture of " + std::to_string(image.width) + " x " +
+                std::to_string(image.height) + " pixels");
   }
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < image.height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.width; ++x) row[x] = image.At(x, y) & 0xFFFFFFu;
+    for (int x = 0; x < image.width; ++x)
+      row[x] = image.At(x, y) & 0xFFFFFFu;
   }
   cairo_surface_mark_dirty(surface);
   std::vector<std::uint8_t> bytes;
   const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) throw Error(std::string("cannot encode PNG: ") + cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw Error(std::string("cannot encode PNG: ") + cairo_status_to_string(status));
   return bytes;
 }
 
@@ -80,7 +83,8 @@ Image DecodePng(std::span<const std::uint8_t> bytes) {
   const int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < image.height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.width; ++x) image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFFu;
+    for (int x = 0; x < image.width; ++x)
+      image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFFu;
   }
   cairo_surface_destroy(surface);
   return image;
@@ -93,7 +97,8 @@ void WritePng(const Image& image, const std::filesystem::path& path) {
   } catch (const Error& error) {
     throw Error("cannot write " + Describe(path) + ": " + error.what());
   }
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(temporary.data());
   if (fd < 0) throw Error("cannot write " + Describe(path) + ": " + std::strerror(errno));
@@ -138,4 +143,4 @@ Image ReadPng(const std::filesystem::path& path) {
   }
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -1,12 +1,12 @@
 // Pictures as PNG files and PNG bytes.
 #pragma once
 
+#include "platform/image.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <vector>
-
-#include "platform/image.h"
 
 namespace quorvel::platform {
 
@@ -19,4 +19,4 @@ Image DecodePng(std::span<const std::uint8_t> bytes);
 void WritePng(const Image& image, const std::filesystem::path& path);
 Image ReadPng(const std::filesystem::path& path);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

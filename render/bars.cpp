@@ -9,13 +9,13 @@ namespace {
 
 // The run string stands in Modules only while the bars are drawn.
 class RunsScope {
- public:
+public:
   explicit RunsScope(ControlState& state) : state_(state), modules_(state.Modules) { ModulesToRuns(state_); }
   ~RunsScope() { state_.Modules = std::move(modules_); }
   RunsScope(const RunsScope&) = delete;
   RunsScope& operator=(const RunsScope&) = delete;
 
- private:
+private:
   ControlState& state_;
   std::u16string modules_;
 };
@@ -26,13 +26,14 @@ void FillMapped(const ControlState& state, platform::ControlHost& host, std::int
   host.ControlSurface().FillBox(x1, y1, x2, y2, state.BarsColor);
 }
 
-}  // namespace
+} // namespace
 
 void ModulesToRuns(ControlState& state) {
   std::u16string_view rest = state.Modules;
   char16_t ends_run = !rest.empty() && rest.front() == u'0' ? u'1' : u'0';
   std::u16string runs;
-  for (std::size_t found = rest.find(ends_run); found != std::u16string_view::npos; found = rest.find(ends_run)) {
+  for (std::size_t found = rest.find(ends_run); found != std::u16string_view::npos;
+       found = rest.find(ends_run)) {
     runs.push_back(static_cast<char16_t>(found));
     rest.remove_prefix(found);
     ends_run = ends_run == u'0' ? u'1' : u'0';
@@ -51,19 +52,19 @@ void RotateLine(const ControlState& state, platform::ControlHost& host, std::int
   const auto map = [&](std::int32_t& x, std::int32_t& y) {
     const double u = x, v = y;
     switch (state.Orientation) {
-      case qv_0:
-        return;
-      case qv_90:
-        x = RoundToInt32(v), y = RoundToInt32(height - u - 1);
-        return;
-      case qv_180:
-        x = RoundToInt32(width - u - 1), y = RoundToInt32(height - v - 1);
-        return;
-      case qv_270:
-        x = RoundToInt32(width - v - 1), y = RoundToInt32(u);
-        return;
-      default:
-        x = 0, y = 0;
+    case qv_0:
+      return;
+    case qv_90:
+      x = RoundToInt32(v), y = RoundToInt32(height - u - 1);
+      return;
+    case qv_180:
+      x = RoundToInt32(width - u - 1), y = RoundToInt32(height - v - 1);
+      return;
+    case qv_270:
+      x = RoundToInt32(width - v - 1), y = RoundToInt32(u);
+      return;
+    default:
+      x = 0, y = 0;
     }
   };
   const bool second_point = x2 != kNoSecondPoint;
@@ -79,7 +80,7 @@ void DrawBars(ControlState& state, platform::ControlHost& host, int pixels_per_m
     std::int32_t x = state.BorderLeft;
     bool bar = true;
     for (const char16_t run : state.Modules) {
-      if (run == 0) continue;  // an empty module string has one run of no modules
+      if (run == 0) continue; // an empty module string has one run of no modules
       const int pixels = run * pixels_per_module;
       std::int32_t x1 = x, y1 = top, x2 = RoundToInt32((pixels - 1) * twips_per_pixel + x), y2 = bottom;
       RotateLine(state, host, x1, y1, x2, y2);
@@ -91,7 +92,8 @@ void DrawBars(ControlState& state, platform::ControlHost& host, int pixels_per_m
   if (state.BarCodeStyle == qv_ITF) {
     // Over the whole length of the surface, borders included.
     const platform::Surface& surface = host.ControlSurface();
-    const std::int32_t length = RoundToInt32(IsHorizontal(state) ? surface.ScaleWidth() : surface.ScaleHeight());
+    const std::int32_t length =
+        RoundToInt32(IsHorizontal(state) ? surface.ScaleWidth() : surface.ScaleHeight());
     const double rows = 3 * static_cast<double>(state.TwipsPerPixelY);
     FillMapped(state, host, 0, top, length, RoundToInt32(rows + top));
     FillMapped(state, host, 0, RoundToInt32(bottom - rows), length, bottom);
@@ -119,4 +121,4 @@ void DrawPostalBars(ControlState& state, platform::ControlHost& host, int pixels
   }
 }
 
-}  // namespace quorvel
+} // namespace quorvel

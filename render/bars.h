@@ -1,10 +1,10 @@
 // Bars, postal bars and the mapping of the layout frame onto the surface for each orientation.
 #pragma once
 
-#include <cstdint>
-
 #include "control/state.h"
 #include "platform/host.h"
+
+#include <cstdint>
 
 namespace quorvel {
 
@@ -27,4 +27,4 @@ void DrawBars(ControlState& state, platform::ControlHost& host, int pixels_per_m
 // One box per postal code, at heights fixed in pixels below BorderTop.
 void DrawPostalBars(ControlState& state, platform::ControlHost& host, int pixels_per_module);
 
-}  // namespace quorvel
+} // namespace quorvel

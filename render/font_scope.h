@@ -6,7 +6,7 @@
 namespace quorvel {
 
 class FontSizeScope {
- public:
+public:
   explicit FontSizeScope(platform::FontRef font) : font_(std::move(font)), size_(font_->Size()) {}
   ~FontSizeScope() { font_->SetSize(size_); }
   FontSizeScope(const FontSizeScope&) = delete;
@@ -14,9 +14,9 @@ class FontSizeScope {
 
   float noted_size() const { return size_; }
 
- private:
+private:
   platform::FontRef font_;
   float size_;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -16,4 +16,4 @@ void CopyToClipboard(const ControlState& state, platform::ControlHost& host) {
   if (state.ValidInput) clipboard.SetData(host.ControlSurface().GetImage(), platform::kClipboardBitmap);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -1,11 +1,11 @@
 // Handing the drawn barcode to the host: exactly what the last rendering left on the surface.
 #pragma once
 
-#include <memory>
-
 #include "control/state.h"
 #include "platform/host.h"
 #include "platform/image.h"
+
+#include <memory>
 
 namespace quorvel {
 
@@ -14,4 +14,4 @@ std::shared_ptr<const platform::Image> Picture(const ControlState& state, platfo
 // Empties the system clipboard, then puts the picture on it as a bitmap unless the input was rejected.
 void CopyToClipboard(const ControlState& state, platform::ControlHost& host);
 
-}  // namespace quorvel
+} // namespace quorvel

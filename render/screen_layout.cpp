@@ -1,13 +1,13 @@
 #include "render/screen_layout.h"
 
-#include <algorithm>
-
 #include "platform/surface.h"
 #include "render/bars.h"
 #include "render/font_scope.h"
 #include "render/text.h"
 #include "render/upc_ean_layout.h"
 #include "symbologies/country.h"
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -19,13 +19,13 @@ constexpr float kSmallestShrunkFontPoints = 1.0f;
 constexpr float kShrinkStepPoints = 0.5f;
 
 class ResizingScope {
- public:
+public:
   explicit ResizingScope(ControlState& state) : state_(state) { state_.Resizing = true; }
   ~ResizingScope() { state_.Resizing = false; }
   ResizingScope(const ResizingScope&) = delete;
   ResizingScope& operator=(const ResizingScope&) = delete;
 
- private:
+private:
   ControlState& state_;
 };
 
@@ -47,9 +47,11 @@ void ShrinkFontToFit(const ControlState& state, platform::ControlHost& host) {
     font->SetSize(font->Size() - kShrinkStepPoints);
 }
 
-}  // namespace
+} // namespace
 
-bool IsHorizontal(const ControlState& state) { return state.Orientation == qv_0 || state.Orientation == qv_180; }
+bool IsHorizontal(const ControlState& state) {
+  return state.Orientation == qv_0 || state.Orientation == qv_180;
+}
 
 float ExtentAlong(const ControlState& state, const platform::ControlHost& host) {
   return IsHorizontal(state) ? host.Width() : host.Height();
@@ -59,7 +61,9 @@ float ExtentAcross(const ControlState& state, const platform::ControlHost& host)
   return IsHorizontal(state) ? host.Height() : host.Width();
 }
 
-int PixelsPerModule(const ControlState& state) { return state.AutoSize == qv_OnePixel ? 1 : 2; }
+int PixelsPerModule(const ControlState& state) {
+  return state.AutoSize == qv_OnePixel ? 1 : 2;
+}
 
 void ApplyBarcodeLength(ControlState& state, platform::ControlHost& host, float length) {
   const ResizingScope resizing(state);
@@ -133,9 +137,10 @@ void RenderBarcode(ControlState& state, platform::ControlHost& host) {
   EnsureMinimumExtent(state, host);
 
   const double across = ExtentAcross(state, host);
-  const double base = RoundHalfEven(state.IncludeText != qv_None
-                                        ? across - (state.InkHeight + 4) * static_cast<double>(state.TwipsPerPixelY)
-                                        : across);
+  const double base =
+      RoundHalfEven(state.IncludeText != qv_None
+                        ? across - (state.InkHeight + 4) * static_cast<double>(state.TwipsPerPixelY)
+                        : across);
   const auto bar_length = static_cast<std::int32_t>(base) - state.BorderTop - state.BorderBottom;
   if (IsPostalStyle(state.BarCodeStyle))
     DrawPostalBars(state, host, pixels_per_module);
@@ -144,4 +149,4 @@ void RenderBarcode(ControlState& state, platform::ControlHost& host) {
   if (state.IncludeText != qv_None) DrawScreenText(state, host);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -30,4 +30,4 @@ void ApplyBarcodeThickness(ControlState& state, platform::ControlHost& host, flo
 // Thickens the control to the room the bars and the text need; never makes it thinner.
 void EnsureMinimumExtent(ControlState& state, platform::ControlHost& host);
 
-}  // namespace quorvel
+} // namespace quorvel

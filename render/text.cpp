@@ -1,14 +1,14 @@
 #include "render/text.h"
 
+#include "render/bars.h"
+#include "render/font_scope.h"
+#include "render/screen_layout.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <utility>
-
-#include "render/bars.h"
-#include "render/font_scope.h"
-#include "render/screen_layout.h"
 
 namespace quorvel {
 
@@ -22,13 +22,17 @@ constexpr float kLargestDigitFontPoints = 500.0f;
 // a fit after their rounding errors.
 constexpr double kFitTolerance = 1e-6;
 
-std::uint8_t ToByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+std::uint8_t ToByte(int value) {
+  return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
 
 platform::Surface& Target(platform::ControlHost& host, platform::Surface* printer) {
   return printer != nullptr ? *printer : host.ControlSurface();
 }
 
-bool IsBlank(std::u16string_view text) { return text.find_first_not_of(u' ') == std::u16string_view::npos; }
+bool IsBlank(std::u16string_view text) {
+  return text.find_first_not_of(u' ') == std::u16string_view::npos;
+}
 
 struct DigitSample {
   std::u16string_view zeros;
@@ -37,33 +41,43 @@ struct DigitSample {
 
 bool DigitSampleOf(std::int32_t style, DigitSample& sample) {
   switch (style) {
-    case qv_EAN_8: case qv_JAN8:
-      sample = {u"0000", 25};
-      return true;
-    case qv_EAN_13: case qv_EAN_99: case qv_ISBN: case qv_ISMN: case qv_ISSN: case qv_JAN13:
-      sample = {u"000000", 39};
-      return true;
-    case qv_UPC_A:
-      sample = {u"00000", 34};
-      return true;
-    case qv_UPC_E:
-      sample = {u"000000", 45};
-      return true;
-    default:
-      return false;
+  case qv_EAN_8:
+  case qv_JAN8:
+    sample = {u"0000", 25};
+    return true;
+  case qv_EAN_13:
+  case qv_EAN_99:
+  case qv_ISBN:
+  case qv_ISMN:
+  case qv_ISSN:
+  case qv_JAN13:
+    sample = {u"000000", 39};
+    return true;
+  case qv_UPC_A:
+    sample = {u"00000", 34};
+    return true;
+  case qv_UPC_E:
+    sample = {u"000000", 45};
+    return true;
+  default:
+    return false;
   }
 }
 
 std::int32_t EscapementOf(std::int32_t orientation) {
   switch (orientation) {
-    case qv_90: return 900;
-    case qv_180: return 1800;
-    case qv_270: return 2700;
-    default: return 0;
+  case qv_90:
+    return 900;
+  case qv_180:
+    return 1800;
+  case qv_270:
+    return 2700;
+  default:
+    return 0;
   }
 }
 
-}  // namespace
+} // namespace
 
 void MeasureTextInk(ControlState& state, platform::ControlHost& host, platform::Surface* printer) {
   const std::u16string_view text = IsBlank(state.DisplayText) ? std::u16string_view(u"0") : state.DisplayText;
@@ -136,19 +150,19 @@ void RotatePrinterLine(const ControlState& state, float& x1, float& y1, float& x
   const auto map = [&](float& x, float& y) {
     const double u = x, v = y;
     switch (state.Orientation) {
-      case qv_0:
-        return;
-      case qv_90:
-        x = static_cast<float>(v), y = static_cast<float>(along - u);
-        return;
-      case qv_180:
-        x = static_cast<float>(along - u), y = static_cast<float>(across - v);
-        return;
-      case qv_270:
-        x = static_cast<float>(across - v), y = static_cast<float>(u);
-        return;
-      default:
-        x = 0, y = 0;
+    case qv_0:
+      return;
+    case qv_90:
+      x = static_cast<float>(v), y = static_cast<float>(along - u);
+      return;
+    case qv_180:
+      x = static_cast<float>(along - u), y = static_cast<float>(across - v);
+      return;
+    case qv_270:
+      x = static_cast<float>(across - v), y = static_cast<float>(u);
+      return;
+    default:
+      x = 0, y = 0;
     }
   };
   const bool second_point = x2 != static_cast<float>(kNoSecondPoint);
@@ -166,7 +180,8 @@ void OutputText(ControlState& state, platform::ControlHost& host, std::u16string
     RotateLine(state, host, ix, iy, none, unused);
     x = ix, y = iy;
   } else {
-    float fx = static_cast<float>(surface.CurrentX() - origin_x), fy = static_cast<float>(surface.CurrentY() - origin_y);
+    float fx = static_cast<float>(surface.CurrentX() - origin_x),
+          fy = static_cast<float>(surface.CurrentY() - origin_y);
     float none = kNoSecondPoint, unused = 0;
     RotatePrinterLine(state, fx, fy, none, unused, along, across);
     x = static_cast<double>(fx) + origin_x, y = static_cast<double>(fy) + origin_y;
@@ -211,7 +226,8 @@ void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platfo
                             ? static_cast<double>(state.PrinterLineWidth)
                             : host.ControlSurface().ScaleX(PixelsPerModule(state), platform::kUnitPixels,
                                                            state.PrinterScaleMode);
-  const double target_width = target.ScaleX(module * sample.modules, state.PrinterScaleMode, target.ScaleMode());
+  const double target_width =
+      target.ScaleX(module * sample.modules, state.PrinterScaleMode, target.ScaleMode());
   const double allowed = target_width + kFitTolerance * std::max(1.0, std::abs(target_width));
 
   float size = 0, previous = 0;
@@ -226,10 +242,11 @@ void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platfo
 void DrawScreenText(ControlState& state, platform::ControlHost& host) {
   platform::Surface& surface = host.ControlSurface();
   const std::u16string& text = state.DisplayText;
-  const double available =
-      (IsHorizontal(state) ? surface.ScaleWidth() : surface.ScaleHeight()) - state.BorderLeft - state.BorderRight;
+  const double available = (IsHorizontal(state) ? surface.ScaleWidth() : surface.ScaleHeight()) -
+                           state.BorderLeft - state.BorderRight;
   const std::uint8_t ink_rows = ToByte(state.InkHeight + state.InkTop);
-  const double top = ExtentAcross(state, host) - ink_rows * static_cast<double>(state.TwipsPerPixelY) - state.BorderBottom;
+  const double top =
+      ExtentAcross(state, host) - ink_rows * static_cast<double>(state.TwipsPerPixelY) - state.BorderBottom;
 
   const auto print_at = [&](double x, std::u16string_view part) {
     surface.SetCurrentX(x);
@@ -244,19 +261,19 @@ void DrawScreenText(ControlState& state, platform::ControlHost& host) {
     return;
   }
   switch (state.TextAlignment) {
-    case qv_Left:
-      print_at(state.BorderLeft, text);
-      return;
-    case qv_Right:
-      print_at(ExtentAlong(state, host) - surface.TextWidth(text) - state.BorderRight, text);
-      return;
-    case qv_Center:
-    case qv_Justify:
-      print_at(state.BorderLeft + RoundToInt32(available - surface.TextWidth(text)) / 2, text);
-      return;
-    default:
-      return;
+  case qv_Left:
+    print_at(state.BorderLeft, text);
+    return;
+  case qv_Right:
+    print_at(ExtentAlong(state, host) - surface.TextWidth(text) - state.BorderRight, text);
+    return;
+  case qv_Center:
+  case qv_Justify:
+    print_at(state.BorderLeft + RoundToInt32(available - surface.TextWidth(text)) / 2, text);
+    return;
+  default:
+    return;
   }
 }
 
-}  // namespace quorvel
+} // namespace quorvel

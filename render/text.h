@@ -3,12 +3,12 @@
 // works on the control's surface when printer is null, and on the printer surface otherwise.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 #include "control/state.h"
 #include "platform/host.h"
 #include "platform/surface.h"
+
+#include <cstdint>
+#include <string_view>
 
 namespace quorvel {
 
@@ -27,7 +27,8 @@ void OutputText(ControlState& state, platform::ControlHost& host, std::u16string
 
 // The LOGFONT height of the turned font for the target's font size: a character height in
 // pixels of a 96 dpi screen, 0 (the default height) above 24.5 points.
-std::int16_t RotatedFontHeight(const ControlState& state, platform::ControlHost& host, platform::Surface* printer);
+std::int16_t RotatedFontHeight(const ControlState& state, platform::ControlHost& host,
+                               platform::Surface* printer);
 
 // The printer's orientation mapping inside a box along by across; x2 = -999 maps one point.
 void RotatePrinterLine(const ControlState& state, float& x1, float& y1, float& x2, float& y2, float along,
@@ -40,4 +41,4 @@ void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platfo
 // The human-readable line of the general screen layout, under the bars by its ink.
 void DrawScreenText(ControlState& state, platform::ControlHost& host);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -10,4 +10,4 @@ namespace quorvel {
 
 void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <utility>
-
 #include "platform/cairo_surface.h"
 #include "platform/error.h"
 #include "platform/png.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -39,7 +38,8 @@ struct Span {
 
 Span Columns(const std::set<std::pair<int, int>>& ink) {
   Span span{1 << 30, -1};
-  for (const auto& [x, y] : ink) span.first = std::min(span.first, x), span.last = std::max(span.last, x);
+  for (const auto& [x, y] : ink)
+    span.first = std::min(span.first, x), span.last = std::max(span.last, x);
   return span;
 }
 
@@ -54,7 +54,7 @@ TEST(CairoSurface, BoxesIncludeBothCornersOnWholePixels) {
       {"three pixels in twips", platform::kUnitTwips, 30, 60, 2, 4},
       {"one pixel", platform::kUnitTwips, 45, 45, 3, 3},
       {"corners given the other way round", platform::kUnitTwips, 60, 30, 2, 4},
-      {"a twip short of a pixel stays on the pixel before", platform::kUnitTwips, 0, 1424, 0, 94},
+      {"the whole length", platform::kUnitTwips, 0, 1424, 0, 94},
       {"pixels", platform::kUnitPixels, 2, 4, 2, 4},
   };
   for (const Row& row : rows) {
@@ -78,16 +78,27 @@ TEST(CairoSurface, AbuttingBoxesNeitherOverlapNorLeaveGaps) {
   surface->FillBox(45, 0, 75, 0, 255);
   const Image image = surface->GetImage();
   const std::uint32_t expected[] = {0xFF0000, 0, 0, 0xFF0000, 0xFF0000, 0xFF0000, kWhite};
-  for (int x = 0; x < 7; ++x) EXPECT_EQ(image.At(x, 0), expected[x]) << "pixel " << x;
+  for (int x = 0; x < 7; ++x)
+    EXPECT_EQ(image.At(x, 0), expected[x]) << "pixel " << x;
+
+  // At 7.5 twips per pixel a 112-twip border puts every corner between pixel edges, and the
+  // ends of two-pixel runs, rounded to whole twips, fall on an edge or just short of one.
+  auto fine = Blank(750, 75, 7.5);
+  fine->FillBox(112, 0, 120, 0, 255); // 112 + 7.5, rounded up
+  fine->FillBox(127, 0, 134, 0, 0);   // 127 + 7.5, rounded down
+  const Image runs = fine->GetImage();
+  const std::uint32_t expected_runs[] = {kWhite, 0xFF0000, 0xFF0000, 0, 0, kWhite};
+  for (int x = 13; x < 19; ++x)
+    EXPECT_EQ(runs.At(x, 0), expected_runs[x - 13]) << "pixel " << x;
 }
 
 TEST(CairoSurface, ColoursKeepRedInTheLowByteOfHostValues) {
   auto surface = Blank(300, 300);
-  surface->SetBackColor(0x00FF00);  // green in either order
+  surface->SetBackColor(0x00FF00); // green in either order
   surface->Clear();
-  surface->FillBox(0, 0, 0, 0, 255);          // red
-  surface->FillBox(15, 0, 15, 0, 0xFF0000);   // blue
-  surface->FillBox(30, 0, 30, 0, 0x336699);   // R 0x99, G 0x66, B 0x33
+  surface->FillBox(0, 0, 0, 0, 255);        // red
+  surface->FillBox(15, 0, 15, 0, 0xFF0000); // blue
+  surface->FillBox(30, 0, 30, 0, 0x336699); // R 0x99, G 0x66, B 0x33
   const Image image = surface->GetImage();
   EXPECT_EQ(image.At(0, 0), 0xFF0000u);
   EXPECT_EQ(image.At(1, 0), 0x0000FFu);
@@ -100,11 +111,11 @@ TEST(CairoSurface, ColoursKeepRedInTheLowByteOfHostValues) {
 }
 
 TEST(CairoSurface, UserScaleStretchesOneAxisAndSurvivesResizing) {
-  auto surface = Blank(3000, 600);  // 200 x 40 pixels
+  auto surface = Blank(3000, 600); // 200 x 40 pixels
   surface->SetScaleWidth(1000);
   EXPECT_EQ(surface->ScaleMode(), platform::kUnitUser);
   EXPECT_DOUBLE_EQ(surface->ScaleWidth(), 1000);
-  EXPECT_DOUBLE_EQ(surface->ScaleHeight(), 600);  // still twips
+  EXPECT_DOUBLE_EQ(surface->ScaleHeight(), 600); // still twips
   surface->FillBox(500, 300, 500, 300, 0);
   EXPECT_EQ(*Ink(surface->GetImage()).begin(), std::make_pair(100, 20));
 
@@ -119,10 +130,10 @@ TEST(CairoSurface, UserScaleStretchesOneAxisAndSurvivesResizing) {
 }
 
 TEST(CairoSurface, ResizingKeepsWhatStillFits) {
-  auto surface = Blank(150, 150);  // 10 x 10 pixels
+  auto surface = Blank(150, 150); // 10 x 10 pixels
   surface->FillBox(0, 0, 15, 15, 0);
   surface->FillBox(135, 135, 135, 135, 0);
-  surface->SetExtent(300, 75);  // 20 x 5
+  surface->SetExtent(300, 75); // 20 x 5
   EXPECT_EQ(surface->PixelWidth(), 20);
   EXPECT_EQ(surface->PixelHeight(), 5);
   const auto ink = Ink(surface->GetImage());
@@ -130,14 +141,15 @@ TEST(CairoSurface, ResizingKeepsWhatStillFits) {
 }
 
 TEST(CairoSurface, CrossLinesAreOnePixelWide) {
-  auto surface = Blank(1500, 600);  // 100 x 40
+  auto surface = Blank(1500, 600); // 100 x 40
   surface->Line(0, 585, 1485, 0, 0);
   const Image image = surface->GetImage();
   EXPECT_EQ(image.At(0, 39), 0u);
   EXPECT_EQ(image.At(99, 0), 0u);
   for (int y = 0; y < image.height; ++y) {
     int in_row = 0;
-    for (int x = 0; x < image.width; ++x) in_row += image.At(x, y) == 0;
+    for (int x = 0; x < image.width; ++x)
+      in_row += image.At(x, y) == 0;
     EXPECT_GE(in_row, 2);
     EXPECT_LE(in_row, 3);
   }
@@ -174,7 +186,8 @@ TEST(CairoSurface, TextIsDrawnInTheForeColourAlone) {
   const auto ink = Ink(image);
   EXPECT_GE(Columns(ink).first, 10);
   EXPECT_LE(Columns(ink).first, 11);
-  for (const auto& [x, y] : ink) EXPECT_GE(y, 5);
+  for (const auto& [x, y] : ink)
+    EXPECT_GE(y, 5);
 }
 
 // Each turned print must land where the unrotated text, turned about the pixel at the current
@@ -186,8 +199,12 @@ TEST(CairoSurface, TurnedTextIsTheUnrotatedTextTurnedAboutItsPixel) {
     surface->SetScaleMode(platform::kUnitPixels);
     platform::FontHandle font = 0, previous = 0;
     if (escapement != 0) {
-      font = surface->CreateFontIndirect({.height = -13, .escapement = escapement, .orientation = escapement,
-                                          .weight = 400, .italic = false, .face_name = u"Arial"});
+      font = surface->CreateFontIndirect({.height = -13,
+                                          .escapement = escapement,
+                                          .orientation = escapement,
+                                          .weight = 400,
+                                          .italic = false,
+                                          .face_name = u"Arial"});
       previous = surface->SelectObject(font);
     }
     surface->SetCurrentX(kX);
@@ -214,20 +231,23 @@ TEST(CairoSurface, TurnedTextIsTheUnrotatedTextTurnedAboutItsPixel) {
   for (const Turn& turn : turns) {
     SCOPED_TRACE(turn.escapement);
     std::set<std::pair<int, int>> expected;
-    for (const auto& [x, y] : upright) expected.insert(turn.map(x - kX, y - kY));
+    for (const auto& [x, y] : upright)
+      expected.insert(turn.map(x - kX, y - kY));
     EXPECT_EQ(print(turn.escapement), expected);
   }
 }
 
 TEST(CairoSurface, TurnedFontsLiveUntilDeleted) {
   auto surface = Blank(1500, 1500);
-  const platform::FontHandle first = surface->CreateFontIndirect({.height = -13, .escapement = 900, .face_name = u"Arial"});
-  const platform::FontHandle second = surface->CreateFontIndirect({.height = 0, .escapement = 1800, .face_name = u"Arial"});
+  const platform::FontHandle first =
+      surface->CreateFontIndirect({.height = -13, .escapement = 900, .face_name = u"Arial"});
+  const platform::FontHandle second =
+      surface->CreateFontIndirect({.height = 0, .escapement = 1800, .face_name = u"Arial"});
   EXPECT_NE(first, second);
   EXPECT_EQ(surface->LiveFontCount(), 2u);
   EXPECT_EQ(surface->SelectObject(first), 0u);
   EXPECT_EQ(surface->SelectObject(second), first);
-  surface->DeleteObject(second);  // the selected one: back to the surface font
+  surface->DeleteObject(second); // the selected one: back to the surface font
   EXPECT_EQ(surface->SelectObject(0), 0u);
   surface->DeleteObject(first);
   EXPECT_EQ(surface->LiveFontCount(), 0u);
@@ -244,7 +264,7 @@ TEST(CairoSurface, MeasuringBoxIsAFixedWhiteBox) {
 }
 
 class PngFiles : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
               ("quorvel-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -264,7 +284,8 @@ TEST_F(PngFiles, RoundTripReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(back.width, 3);
   EXPECT_EQ(back.height, 2);
   EXPECT_EQ(back.pixels, image.pixels);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(PngFiles, ErrorsNameTheFile) {
@@ -281,5 +302,5 @@ TEST_F(PngFiles, ErrorsNameTheFile) {
   EXPECT_THROW(platform::ReadPng(not_png), Error);
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,25 +1,24 @@
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <string>
-
 #include "platform/desktop_clipboard.h"
 #include "platform/error.h"
 #include "platform/png.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
 
 class ScopedEnv {
- public:
+public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value != nullptr)
@@ -36,7 +35,7 @@ class ScopedEnv {
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
- private:
+private:
   std::string name_;
   std::optional<std::string> old_;
 };
@@ -65,17 +64,20 @@ TEST(DesktopClipboard, FailsClearlyWithoutADisplayOrTool) {
   {
     const ScopedEnv no_display("DISPLAY", nullptr);
     EXPECT_NE(ErrorOf(CopyOnePixel).find("no desktop clipboard"), std::string::npos);
-    EXPECT_NE(ErrorOf([] { platform::DesktopClipboard().Clear(); }).find("no desktop clipboard"), std::string::npos);
+    EXPECT_NE(ErrorOf([] { platform::DesktopClipboard().Clear(); }).find("no desktop clipboard"),
+              std::string::npos);
   }
   {
     const ScopedEnv display("DISPLAY", ":0");
     const ScopedEnv empty_path("PATH", "/nonexistent");
-    EXPECT_NE(ErrorOf(CopyOnePixel).find("xclip is not installed"), std::string::npos) << ErrorOf(CopyOnePixel);
+    EXPECT_NE(ErrorOf(CopyOnePixel).find("xclip is not installed"), std::string::npos)
+        << ErrorOf(CopyOnePixel);
   }
   {
     const ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
     const ScopedEnv empty_path("PATH", "/nonexistent");
-    EXPECT_NE(ErrorOf(CopyOnePixel).find("wl-copy is not installed"), std::string::npos) << ErrorOf(CopyOnePixel);
+    EXPECT_NE(ErrorOf(CopyOnePixel).find("wl-copy is not installed"), std::string::npos)
+        << ErrorOf(CopyOnePixel);
   }
   if (OnPath("xclip")) {
     const ScopedEnv nowhere("DISPLAY", ":987654");
@@ -85,7 +87,7 @@ TEST(DesktopClipboard, FailsClearlyWithoutADisplayOrTool) {
 
 // A virtual X display of our own for the length of one test.
 class VirtualDisplay {
- public:
+public:
   VirtualDisplay() {
     int ready[2];
     if (::pipe(ready) != 0) return;
@@ -117,7 +119,7 @@ class VirtualDisplay {
 
   const std::string& display() const { return display_; }
 
- private:
+private:
   pid_t pid_ = -1;
   std::string display_;
 };
@@ -127,7 +129,8 @@ std::string Output(const std::string& command) {
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      out.append(buffer, n);
     ::pclose(pipe);
   }
   return out;
@@ -141,7 +144,8 @@ TEST(DesktopClipboard, PictureReadsBackFromAnXDisplay) {
   const ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
   const ScopedEnv display("DISPLAY", x.display().c_str());
 
-  const platform::Image picture{.width = 3, .height = 2, .pixels = {0, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x808080}};
+  const platform::Image picture{
+      .width = 3, .height = 2, .pixels = {0, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x808080}};
   platform::DesktopClipboard clipboard;
   clipboard.Clear();
   clipboard.SetData(picture, platform::kClipboardBitmap);
@@ -157,5 +161,5 @@ TEST(DesktopClipboard, PictureReadsBackFromAnXDisplay) {
   EXPECT_EQ(Output("xclip -selection clipboard -t image/png -o 2>/dev/null"), "");
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,7 +1,10 @@
 // quorvel: encode a barcode with the control on a headless host, and report what it derived.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,10 +15,12 @@
 #include "control/barcode.h"
 #include "control/properties.h"
 #include "platform/cairo_surface.h"
+#include "platform/desktop_clipboard.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
+#include "platform/png.h"
 #include "platform/text.h"
 #include "symbologies/styles.h"
 
@@ -36,7 +41,27 @@ struct Options {
   bool demo = false;
   bool list_styles = false;
   bool dump = false;
+  std::string output;
+  std::string format;
+  std::optional<int> width;
+  std::optional<int> height;
+  double dpi = 96;
+  bool copy = false;
 };
+
+// The picture format: --format, else the output file's extension.
+std::string PictureFormat(const Options& options) {
+  std::string format = options.format;
+  if (format.empty()) {
+    format = std::filesystem::path(options.output).extension().string();
+    if (!format.empty()) format.erase(0, 1);
+  }
+  std::transform(format.begin(), format.end(), format.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (format != "png")
+    throw CLI::ValidationError("--output", "cannot tell the picture format of \"" + options.output +
+                                               "\"; name a .png file or give --format png");
+  return format;
+}
 
 int ListStyles() {
   for (const StyleInfo& style : Styles())
@@ -60,11 +85,20 @@ void ApplySetting(BarCode& control, const std::string& setting) {
 }
 
 int Run(const Options& options, const std::vector<CLI::Option*>& order) {
-  const float twips_per_pixel = 15;
+  if (!options.output.empty()) PictureFormat(options);
+  const auto twips_per_pixel = static_cast<float>(1440.0 / options.dpi);
+  platform::MemoryHostOptions host_options{.twips_per_pixel_x = twips_per_pixel,
+                                           .twips_per_pixel_y = twips_per_pixel};
+  if (options.width) host_options.width = static_cast<float>(*options.width * twips_per_pixel);
+  if (options.height) host_options.height = static_cast<float>(*options.height * twips_per_pixel);
+  std::unique_ptr<platform::Clipboard> clipboard;
+  if (options.copy)
+    clipboard = std::make_unique<platform::DesktopClipboard>();
+  else
+    clipboard = std::make_unique<platform::MemoryClipboard>();
   auto host = std::make_unique<platform::MemoryHost>(
       platform::CreateControlSurface(twips_per_pixel, twips_per_pixel),
-      platform::CreateMeasuringBox(twips_per_pixel, twips_per_pixel), std::make_unique<platform::MemoryClipboard>(),
-      platform::MemoryHostOptions{.twips_per_pixel_x = twips_per_pixel, .twips_per_pixel_y = twips_per_pixel});
+      platform::CreateMeasuringBox(twips_per_pixel, twips_per_pixel), std::move(clipboard), host_options);
   BarCode control(*host);
   host->Attach(&control);
 
@@ -97,6 +131,13 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
     }
   }
   if (options.demo) control.SetDemoInput();
+  // The settings may have changed the auto-size; the extent asked for is then the host's resize,
+  // which a control without auto-size keeps and one with auto-size sets back along the barcode.
+  if (options.width || options.height) {
+    const float width = options.width ? host_options.width : host->Width();
+    const float height = options.height ? host_options.height : host->Height();
+    if (width != host->Width() || height != host->Height()) host->ResizeControl(width, height);
+  }
 
   if (!options.save.empty()) {
     platform::JsonPropertyStore store(options.save);
@@ -111,6 +152,8 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
     std::cerr << "quorvel: " << style_name << " rejects the input \"" << ToUtf8(control.BarCodeInput()) << "\"\n";
     return kRejected;
   }
+  if (!options.output.empty()) platform::WritePng(*control.Picture(), options.output);
+  if (options.copy) control.CopyToClipboard();
   return kAccepted;
 }
 
@@ -131,6 +174,18 @@ int main(int argc, char** argv) {
   app.add_flag("--demo", options.demo, "Put in the sample input of the style");
   app.add_flag("--list-styles", options.list_styles, "List the 36 styles with number and name");
   app.add_flag("--dump", options.dump, "Print what the last build derived, as one JSON object");
+  app.add_option("-o,--output", options.output, "Write the control's picture to FILE (not for rejected input)")
+      ->type_name("FILE");
+  app.add_option("--format", options.format, "Picture format of --output (png); else taken from its extension")
+      ->check(CLI::IsMember({"png", "PNG"}));
+  app.add_option("--width", options.width, "The control's width in pixels before the first build")
+      ->check(CLI::Range(1, 20000));
+  app.add_option("--height", options.height, "The control's height in pixels before the first build")
+      ->check(CLI::Range(1, 20000));
+  app.add_option("--dpi", options.dpi, "The screen's pixels per inch (twips per pixel = 1440 / N)")
+      ->check(CLI::Range(1.0, 14400.0))
+      ->capture_default_str();
+  app.add_flag("--copy", options.copy, "Copy the picture to the desktop clipboard (needs a display)");
 
   try {
     app.parse(argc, argv);

@@ -18,4 +18,4 @@ std::u16string UpcEModules(std::string_view digits);
 // A two- or five-digit add-on, with its own guard.
 std::u16string AddOnModules(std::string_view digits);
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

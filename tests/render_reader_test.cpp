@@ -1,0 +1,149 @@
+// The pictures the control draws, read back by the independent reader: every style it knows, in
+// every orientation, at one and two pixels per module, plain and in the retail layout.
+#include "control/barcode.h"
+#include "platform/cairo_surface.h"
+#include "platform/memory_clipboard.h"
+#include "platform/memory_host.h"
+#include "support/reader.h"
+#include "support/u16.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+using testing::Symbology;
+
+struct CairoControl {
+  explicit CairoControl(float twips_per_pixel = 15)
+      : host(platform::CreateControlSurface(twips_per_pixel, twips_per_pixel),
+             platform::CreateMeasuringBox(twips_per_pixel, twips_per_pixel),
+             std::make_unique<platform::MemoryClipboard>(),
+             {.twips_per_pixel_x = twips_per_pixel, .twips_per_pixel_y = twips_per_pixel}),
+        control(host) {
+    host.Attach(&control);
+    control.Initialize();
+    control.InitProperties();
+    control.Show();
+  }
+  platform::MemoryHost host;
+  BarCode control;
+};
+
+struct Row {
+  std::int32_t style;
+  std::u16string input;
+  Symbology symbology;
+  std::string text; // what the reader returns
+  bool use_check = true;
+  testing::ReadOptions options = {};
+  bool retail = false; // also in the retail layout
+};
+
+const Row kRows[] = {
+    {qv_Code39, u"CODE39", Symbology::Code39, "CODE39W"},
+    {qv_Code39Ext, u"Ab-1.z", Symbology::Code39, "Ab-1.z", false, {.code39_full_ascii = true}},
+    {qv_PZN, u"123456", Symbology::Code39, "-1234562"},
+    {qv_Code93, u"CODE-93", Symbology::Code93, "CODE-93"},
+    {qv_Code93Ext, u"Code-93", Symbology::Code93, "Code-93"},
+    {qv_Code128, u"Code128-2001", Symbology::Code128, "Code128-2001"},
+    {qv_Code128A, u"CODE128", Symbology::Code128, "CODE128"},
+    {qv_Code128B, u"Code128-2001", Symbology::Code128, "Code128-2001"},
+    {qv_Code128C, u"1234567890", Symbology::Code128, "1234567890"},
+    {qv_UCC_EAN128, u"0112345678901231", Symbology::Code128, "0112345678901231"},
+    {qv_Interleaved25, u"123456", Symbology::Itf, "123456", false},
+    // ITF-14: the check digit of 1234567890123 by weights 3 and 1 is 1.
+    {qv_ITF, u"1234567890123", Symbology::Itf, "12345678901231"},
+    {qv_DUN14, u"1234567890123", Symbology::Itf, "12345678901231"},
+    // Deutsche Post check digits, weights 4 and 9: 3 and 1.
+    {qv_IdentCode, u"56310243031", Symbology::Itf, "563102430313"},
+    {qv_LeitCode, u"2134807501640", Symbology::Itf, "21348075016401"},
+    {qv_Codabar, u"123456", Symbology::Codabar, "A123456B", true, {.codabar_start_stop = true}},
+    {qv_EAN_13, u"590123412345", Symbology::Ean13, "5901234123457", true, {}, true},
+    {qv_EAN_13,
+     u"59012341234512",
+     Symbology::Ean13,
+     "5901234123457 12",
+     true,
+     {.require_add_on = true},
+     true},
+    {qv_EAN_8, u"5512345", Symbology::Ean8, "55123457", true, {}, true},
+    {qv_UPC_A, u"03600029145", Symbology::UpcA, "036000291452", true, {}, true},
+    {qv_UPC_E, u"0425261", Symbology::UpcE, "04252614", true, {}, true},
+    {qv_ISBN, u"030640615", Symbology::Ean13, "9780306406157", true, {}, true},
+};
+
+std::optional<std::string> ReadPicture(CairoControl& rig, const Row& row, std::int32_t orientation,
+                                       std::int32_t auto_size, bool retail) {
+  BarCode& control = rig.control;
+  control.SetUseCheckCode(row.use_check);
+  control.SetAutoSize(auto_size);
+  control.SetDrawUpcEanStandard(retail);
+  control.SetOrientation(orientation);
+  control.SetInputAndStyle(row.input, row.style);
+  EXPECT_TRUE(control.ValidInput());
+  const auto picture = control.Picture();
+  if (!picture) return std::nullopt;
+  // The picture is the whole control, as the host shows it.
+  const double twips_per_pixel = rig.control.State().TwipsPerPixelX;
+  EXPECT_EQ(picture->width, static_cast<int>(std::nearbyint(rig.host.Width() / twips_per_pixel)));
+  EXPECT_EQ(picture->height, static_cast<int>(std::nearbyint(rig.host.Height() / twips_per_pixel)));
+  const auto reading = testing::Read(*picture, row.symbology, row.options);
+  if (!reading.found) return std::nullopt;
+  return reading.text;
+}
+
+// At 96 and 120 pixels per inch, and at 192, where a pixel is 7.5 twips and the borders, whole
+// twips, lie between the pixel edges. There one-pixel modules are out of reach: each run's start,
+// rounded to whole twips, may land on either side of a pixel edge.
+TEST(RenderReader, PicturesReadInEveryOrientation) {
+  for (const float twips_per_pixel : {15.0f, 12.0f, 7.5f}) {
+    for (const Row& row : kRows) {
+      for (const bool retail : {false, true}) {
+        if (retail && !row.retail) continue;
+        for (const std::int32_t auto_size : {qv_OnePixel, qv_TwoPixels}) {
+          if (twips_per_pixel == 7.5f && auto_size == qv_OnePixel) continue;
+          CairoControl rig(twips_per_pixel);
+          for (const std::int32_t orientation : {qv_0, qv_90, qv_180, qv_270}) {
+            SCOPED_TRACE(testing::U8(row.input) + " style " + std::to_string(row.style) + " orientation " +
+                         std::to_string(orientation) + " auto-size " + std::to_string(auto_size) +
+                         (retail ? " retail" : " plain") + " twips per pixel " +
+                         std::to_string(twips_per_pixel));
+            EXPECT_EQ(ReadPicture(rig, row, orientation, auto_size, retail), row.text);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(RenderReader, StretchedPicturesRead) {
+  for (const Row& row : kRows) {
+    if (row.style != qv_Code39 && row.style != qv_Code128 && row.input != u"590123412345") continue;
+    for (const std::int32_t orientation : {qv_0, qv_90, qv_180, qv_270}) {
+      SCOPED_TRACE(testing::U8(row.input) + " orientation " + std::to_string(orientation));
+      CairoControl rig;
+      BarCode& control = rig.control;
+      control.SetAutoSize(qv_NoAutoSize);
+      control.SetDrawUpcEanStandard(row.retail);
+      control.SetOrientation(orientation);
+      const bool horizontal = orientation == qv_0 || orientation == qv_180;
+      rig.host.ResizeControl(horizontal ? 9000 : 2400, horizontal ? 2400 : 9000);
+      control.SetInputAndStyle(row.input, row.style);
+      // Without auto-size the control keeps the host's extent and the barcode spans it.
+      EXPECT_FLOAT_EQ(rig.host.Width(), horizontal ? 9000 : 2400);
+      EXPECT_FLOAT_EQ(rig.host.Height(), horizontal ? 2400 : 9000);
+      const auto picture = control.Picture();
+      ASSERT_TRUE(picture);
+      const auto reading = testing::Read(*picture, row.symbology, row.options);
+      EXPECT_TRUE(reading.found);
+      EXPECT_EQ(reading.text, row.text);
+    }
+  }
+}
+
+} // namespace
+} // namespace quorvel
