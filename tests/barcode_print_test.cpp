@@ -155,6 +155,22 @@ TEST(BarcodePrint, DrawsInPrinterFontAndGivesThePrinterItsOwnFontBack) {
   EXPECT_EQ(*given, platform::Font());
 }
 
+TEST(BarcodePrint, TheRetailLayoutGivesPrinterFontItsSizeBackAndThePrinterItsOwnFont) {
+  PrintFixture f;
+  f.control->SetInputAndStyle(u"400638133393", qv_EAN_13);
+  const platform::FontRef own = f.printer->GetFont();
+  const auto paper = std::make_shared<platform::Font>(u"Arial", 20.0f);
+  f.control->SetPrinterFont(paper);
+  // Six zeros of 9.75 points just fill the 39 modules of a 0.035 cm module.
+  f.printer->width_per_point = 39 * 0.035 / (6 * 9.75 * testing::kPrinterTwipsPerDot * 2.54 / 1440);
+  f.control->BarcodePrint(1, 1);
+  const auto prints = f.printer->Calls(SurfaceCall::kPrint);
+  ASSERT_EQ(prints.size(), 13u);
+  for (const auto& print : prints) EXPECT_NEAR(print.font_size, 9.7f, 1e-3);
+  EXPECT_FLOAT_EQ(paper->Size(), 20.0f);
+  EXPECT_EQ(f.printer->GetFont(), own);
+}
+
 // Fails on the third box, or reports a scale mode whose unit code it cannot convert.
 class FailingPrinter : public testing::RecordingSurface {
  public:

@@ -69,6 +69,7 @@ TEST(PrintReader, RasterPagesOfEveryReadableStyleDecodeInAllOrientations) {
     testing::ReadOptions options{};
     bool use_check = true;
     float module_cm = 0;  // 0: the control's own 0.035 cm
+    bool retail = true;   // DrawUpcEanStandard
   };
   // Four dots at 300 dpi. The reader loses some full-ASCII Code 39 symbols whose narrow bars come
   // out 4 and 5 dots wide at 0.35 mm, depending on where the modules fall on the dot grid.
@@ -90,6 +91,15 @@ TEST(PrintReader, RasterPagesOfEveryReadableStyleDecodeInAllOrientations) {
       // Identcode and Leitcode weigh their digits 4 and 9.
       {qv_IdentCode, u"56310243031", Symbology::Itf, "563102430313"},
       {qv_LeitCode, u"2134807501640", Symbology::Itf, "21348075016401"},
+      {qv_Codabar, u"123456", Symbology::Codabar, "A123456B", {.codabar_start_stop = true}},
+      // The UPC/EAN family in its retail layout, as a new control draws it.
+      {qv_EAN_13, u"400638133393", Symbology::Ean13, "4006381333931"},
+      {qv_EAN_13, u"40063813339312", Symbology::Ean13, "4006381333931 12", {.require_add_on = true}},
+      {qv_EAN_8, u"5512345", Symbology::Ean8, "55123457"},
+      {qv_UPC_A, u"03600029145", Symbology::UpcA, "036000291452"},
+      {qv_UPC_E, u"0425261", Symbology::UpcE, "04252614"},
+      {qv_ISBN, u"030640615", Symbology::Ean13, "9780306406157"},
+      {qv_EAN_13, u"400638133393", Symbology::Ean13, "4006381333931", {}, true, 0, false},
   };
   for (const Row& row : rows) {
     for (const std::int32_t orientation : {qv_0, qv_90, qv_180, qv_270}) {
@@ -98,6 +108,7 @@ TEST(PrintReader, RasterPagesOfEveryReadableStyleDecodeInAllOrientations) {
       real.control->SetOrientation(orientation);
       real.control->SetUseCheckCode(row.use_check);
       if (row.module_cm > 0) real.control->SetPrinterLineWidth(row.module_cm);
+      real.control->SetDrawUpcEanStandard(row.retail);
       real.control->SetInputAndStyle(row.input, row.style);
       ASSERT_TRUE(real.control->ValidInput());
       // The control's own units: 1.3 cm high, at (1 cm, 1 cm).
