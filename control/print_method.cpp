@@ -49,4 +49,4 @@ void BarCode::BarcodePrint(float x, float y, const std::u16string& input, std::i
   printer->SetFont(own_font ? own_font : platform::Font::CreateDefault());
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -1,30 +1,29 @@
 #include "platform/printer_surface.h"
 
+#include "platform/colour.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <array>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fcntl.h>
-#include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <compare>
 #include <cstring>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <map>
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "platform/colour.h"
-#include "platform/error.h"
-#include "platform/text.h"
 
 namespace quorvel::platform {
 
@@ -45,7 +44,9 @@ constexpr double kFarOutside = 1e7;
 constexpr double kSmallestEm = 1.0 / 64;
 constexpr std::size_t kLargestRasterDots = 30000;
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string Quoted(const std::filesystem::path& path) {
+  return "\"" + path.string() + "\"";
+}
 
 int DotOf(double device) {
   return static_cast<int>(std::floor(std::clamp(device, -kFarOutside, kFarOutside) + kDotEdgeTolerance));
@@ -107,15 +108,23 @@ void SetSourceColour(cairo_t* cr, Colour colour) {
 void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a) {
   const std::int32_t tenths = ((escapement % 3600) + 3600) % 3600;
   switch (tenths) {
-    case 0: cos_a = 1, sin_a = 0; return;
-    case 900: cos_a = 0, sin_a = 1; return;
-    case 1800: cos_a = -1, sin_a = 0; return;
-    case 2700: cos_a = 0, sin_a = -1; return;
-    default: {
-      const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
-      cos_a = std::cos(radians);
-      sin_a = std::sin(radians);
-    }
+  case 0:
+    cos_a = 1, sin_a = 0;
+    return;
+  case 900:
+    cos_a = 0, sin_a = 1;
+    return;
+  case 1800:
+    cos_a = -1, sin_a = 0;
+    return;
+  case 2700:
+    cos_a = 0, sin_a = -1;
+    return;
+  default: {
+    const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
+    cos_a = std::cos(radians);
+    sin_a = std::sin(radians);
+  }
   }
 }
 
@@ -130,18 +139,21 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
       std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      for (int k = 0; k < 8; ++k)
+        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
       t[n] = c;
     }
     return t;
   }();
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < length; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  for (std::size_t i = 0; i < length; ++i)
+    crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 
 void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 // A pHYs chunk right after the header, so that the page prints at its true size.
@@ -151,17 +163,19 @@ void AddResolution(std::vector<std::uint8_t>& png, double dots_per_inch) {
   const auto per_metre = static_cast<std::uint32_t>(std::lround(dots_per_inch / 0.0254));
   std::vector<std::uint8_t> chunk;
   PutBigEndian(chunk, 9);
-  for (char c : {'p', 'H', 'Y', 's'}) chunk.push_back(static_cast<std::uint8_t>(c));
+  for (char c : {'p', 'H', 'Y', 's'})
+    chunk.push_back(static_cast<std::uint8_t>(c));
   PutBigEndian(chunk, per_metre);
   PutBigEndian(chunk, per_metre);
-  chunk.push_back(1);  // the unit is the metre
+  chunk.push_back(1); // the unit is the metre
   PutBigEndian(chunk, Crc32(chunk.data() + 4, chunk.size() - 4));
   png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
 }
 
 // The target is either the old file or the whole new one.
 void WriteWhole(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) throw Error("cannot write " + Quoted(path) + ": " + std::strerror(errno));
@@ -187,7 +201,7 @@ void WriteWhole(const std::filesystem::path& path, const std::vector<std::uint8_
   if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, false);
 }
 
-}  // namespace
+} // namespace
 
 PrintTarget PrintTargetForPath(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
@@ -212,18 +226,18 @@ struct PrinterSurface::Impl {
   double page_width_twips, page_height_twips;
   bool raster;
 
-  std::vector<std::uint8_t> bytes;  // what the document surface wrote so far
+  std::vector<std::uint8_t> bytes; // what the document surface wrote so far
   cairo_surface_t* page = nullptr;
   cairo_t* cr = nullptr;
-  cairo_surface_t* scratch = nullptr;  // measuring, in device pixels
+  cairo_surface_t* scratch = nullptr; // measuring, in device pixels
   cairo_t* measure = nullptr;
   cairo_font_options_t* options = nullptr;
   bool finished = false;
   int pages = 1;
 
   std::int32_t scale_mode = kUnitTwips;
-  double user_twips_x = 1, user_twips_y = 1;  // twips per user unit
-  double x_twips = 0, y_twips = 0;             // the current position
+  double user_twips_x = 1, user_twips_y = 1; // twips per user unit
+  double x_twips = 0, y_twips = 0;           // the current position
   Colour back_colour = 0xFFFFFF;
   Colour fore_colour = 0;
   FontRef font = Font::CreateDefault();
@@ -235,8 +249,8 @@ struct PrinterSurface::Impl {
   Impl(PrintTarget t, std::filesystem::path p, const PageSetup& setup)
       : target(t), path(std::move(p)), raster(t == PrintTarget::kPng) {
     dpi = setup.dots_per_inch > 0 ? setup.dots_per_inch : (raster ? kRasterDotsPerInch : kVectorDotsPerInch);
-    if (!std::isfinite(dpi) || !(setup.width_mm > 0) || !(setup.height_mm > 0) || !std::isfinite(setup.width_mm) ||
-        !std::isfinite(setup.height_mm))
+    if (!std::isfinite(dpi) || !(setup.width_mm > 0) || !(setup.height_mm > 0) ||
+        !std::isfinite(setup.width_mm) || !std::isfinite(setup.height_mm))
       throw Error("cannot print to " + Quoted(path) + ": the page and its resolution must be positive");
     page_width_twips = setup.width_mm / kMillimetresPerInch * kTwipsPerInch;
     page_height_twips = setup.height_mm / kMillimetresPerInch * kTwipsPerInch;
@@ -257,31 +271,33 @@ struct PrinterSurface::Impl {
     const double width_points = setup.width_mm / kMillimetresPerInch * kPointsPerInch;
     const double height_points = setup.height_mm / kMillimetresPerInch * kPointsPerInch;
     switch (target) {
-      case PrintTarget::kPdf:
-        page = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
-        break;
-      case PrintTarget::kSvg:
-        page = cairo_svg_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
-        // The page's extent in points, labelled as such: this cairo writes the number in points
-        // whatever unit it is told to label it with.
-        cairo_svg_surface_set_document_unit(page, CAIRO_SVG_UNIT_PT);
-        break;
-      case PrintTarget::kPostScript:
-        page = cairo_ps_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
-        break;
-      case PrintTarget::kPng: {
-        const double width_dots = std::round(setup.width_mm / kMillimetresPerInch * dpi);
-        const double height_dots = std::round(setup.height_mm / kMillimetresPerInch * dpi);
-        if (width_dots < 1 || height_dots < 1 || width_dots > kLargestRasterDots || height_dots > kLargestRasterDots)
-          throw Error("cannot print to " + Quoted(path) + ": a page of " + std::to_string(width_dots) + " x " +
-                      std::to_string(height_dots) + " dots");
-        page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width_dots),
-                                          static_cast<int>(height_dots));
-        break;
-      }
+    case PrintTarget::kPdf:
+      page = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
+      break;
+    case PrintTarget::kSvg:
+      page = cairo_svg_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
+      // The page's extent in points, labelled as such: this cairo writes the number in points
+      // whatever unit it is told to label it with.
+      cairo_svg_surface_set_document_unit(page, CAIRO_SVG_UNIT_PT);
+      break;
+    case PrintTarget::kPostScript:
+      page = cairo_ps_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
+      break;
+    case PrintTarget::kPng: {
+      const double width_dots = std::round(setup.width_mm / kMillimetresPerInch * dpi);
+      const double height_dots = std::round(setup.height_mm / kMillimetresPerInch * dpi);
+      if (width_dots < 1 || height_dots < 1 || width_dots > kLargestRasterDots ||
+          height_dots > kLargestRasterDots)
+        throw Error("cannot print to " + Quoted(path) + ": a page of " + std::to_string(width_dots) + " x " +
+                    std::to_string(height_dots) + " dots");
+      page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width_dots),
+                                        static_cast<int>(height_dots));
+      break;
+    }
     }
     if (cairo_surface_status(page) != CAIRO_STATUS_SUCCESS)
-      throw Error("cannot print to " + Quoted(path) + ": " + cairo_status_to_string(cairo_surface_status(page)));
+      throw Error("cannot print to " + Quoted(path) + ": " +
+                  cairo_status_to_string(cairo_surface_status(page)));
     cr = cairo_create(page);
     if (raster) {
       cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -312,7 +328,7 @@ struct PrinterSurface::Impl {
   double TwipsPer(std::int32_t unit, double user_twips) const {
     if (unit == kUnitUser) return user_twips;
     if (unit == kUnitPixels) return kTwipsPerInch / dpi;
-    return TwipsPerRealUnit(unit);  // an Error for a code the printer does not know
+    return TwipsPerRealUnit(unit); // an Error for a code the printer does not know
   }
   double TwipsPerX(std::int32_t unit) const { return TwipsPer(unit, user_twips_x); }
   double TwipsPerY(std::int32_t unit) const { return TwipsPer(unit, user_twips_y); }
@@ -345,7 +361,9 @@ struct PrinterSurface::Impl {
     pending = {true, colour};
   }
 
-  double EmOfFont() const { return std::max(static_cast<double>(font->Size()) * dpi / kPointsPerInch, kSmallestEm); }
+  double EmOfFont() const {
+    return std::max(static_cast<double>(font->Size()) * dpi / kPointsPerInch, kSmallestEm);
+  }
 
   void UseFont(cairo_t* target_cr, cairo_font_face_t* face, double em) const {
     cairo_set_font_face(target_cr, face);
@@ -353,7 +371,9 @@ struct PrinterSurface::Impl {
     cairo_set_font_options(target_cr, options);
   }
 
-  cairo_font_face_t* PrinterFace() const { return Face(font->Name(), font->Weight(), font->Italic(), !raster); }
+  cairo_font_face_t* PrinterFace() const {
+    return Face(font->Name(), font->Weight(), font->Italic(), !raster);
+  }
 
   std::vector<cairo_glyph_t> Glyphs(cairo_t* target_cr, std::u16string_view text, double& advance) const {
     advance = 0;
@@ -433,7 +453,8 @@ struct PrinterSurface::Impl {
     cairo_font_extents(cr, &extents);
     double advance = 0;
     std::vector<cairo_glyph_t> glyphs = Glyphs(cr, text, advance);
-    for (cairo_glyph_t& glyph : glyphs) glyph.y += extents.ascent;
+    for (cairo_glyph_t& glyph : glyphs)
+      glyph.y += extents.ascent;
     SetSourceColour(cr, fore_colour);
     if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     cairo_restore(cr);
@@ -481,11 +502,21 @@ void PrinterSurface::Finish() {
   WriteWhole(impl_->path, file);
 }
 
-bool PrinterSurface::Finished() const { return impl_->finished; }
-int PrinterSurface::PageCount() const { return impl_->pages; }
-double PrinterSurface::DotsPerInch() const { return impl_->dpi; }
-PrintTarget PrinterSurface::Target() const { return impl_->target; }
-const std::filesystem::path& PrinterSurface::Path() const { return impl_->path; }
+bool PrinterSurface::Finished() const {
+  return impl_->finished;
+}
+int PrinterSurface::PageCount() const {
+  return impl_->pages;
+}
+double PrinterSurface::DotsPerInch() const {
+  return impl_->dpi;
+}
+PrintTarget PrinterSurface::Target() const {
+  return impl_->target;
+}
+const std::filesystem::path& PrinterSurface::Path() const {
+  return impl_->path;
+}
 
 void PrinterSurface::Clear() {
   impl_->RequireOpen();
@@ -516,46 +547,70 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour col
   impl_->Check();
 }
 
-double PrinterSurface::TextWidth(std::u16string_view text) { return impl_->UnitsX(impl_->Advance(text)); }
-double PrinterSurface::TextHeight(std::u16string_view) { return impl_->UnitsY(impl_->CellHeight()); }
+double PrinterSurface::TextWidth(std::u16string_view text) {
+  return impl_->UnitsX(impl_->Advance(text));
+}
+double PrinterSurface::TextHeight(std::u16string_view) {
+  return impl_->UnitsY(impl_->CellHeight());
+}
 
-double PrinterSurface::CurrentX() const { return impl_->x_twips / impl_->TwipsPerX(impl_->scale_mode); }
-double PrinterSurface::CurrentY() const { return impl_->y_twips / impl_->TwipsPerY(impl_->scale_mode); }
-void PrinterSurface::SetCurrentX(double x) { impl_->x_twips = x * impl_->TwipsPerX(impl_->scale_mode); }
-void PrinterSurface::SetCurrentY(double y) { impl_->y_twips = y * impl_->TwipsPerY(impl_->scale_mode); }
+double PrinterSurface::CurrentX() const {
+  return impl_->x_twips / impl_->TwipsPerX(impl_->scale_mode);
+}
+double PrinterSurface::CurrentY() const {
+  return impl_->y_twips / impl_->TwipsPerY(impl_->scale_mode);
+}
+void PrinterSurface::SetCurrentX(double x) {
+  impl_->x_twips = x * impl_->TwipsPerX(impl_->scale_mode);
+}
+void PrinterSurface::SetCurrentY(double y) {
+  impl_->y_twips = y * impl_->TwipsPerY(impl_->scale_mode);
+}
 
-void PrinterSurface::Print(std::u16string_view text) { impl_->PrintText(text); }
+void PrinterSurface::Print(std::u16string_view text) {
+  impl_->PrintText(text);
+}
 
-FontRef PrinterSurface::GetFont() const { return impl_->font; }
+FontRef PrinterSurface::GetFont() const {
+  return impl_->font;
+}
 
 void PrinterSurface::SetFont(FontRef font) {
   if (!font) throw Error("the printer of " + Quoted(impl_->path) + " needs a font object");
   impl_->font = std::move(font);
 }
 
-std::int32_t PrinterSurface::ScaleMode() const { return impl_->scale_mode; }
+std::int32_t PrinterSurface::ScaleMode() const {
+  return impl_->scale_mode;
+}
 
 void PrinterSurface::SetScaleMode(std::int32_t unit) {
   if (unit == kUnitUser) {
     impl_->user_twips_x = impl_->TwipsPerX(impl_->scale_mode);
     impl_->user_twips_y = impl_->TwipsPerY(impl_->scale_mode);
   } else {
-    impl_->TwipsPerX(unit);  // refuses a code the printer does not know
+    impl_->TwipsPerX(unit); // refuses a code the printer does not know
   }
   impl_->scale_mode = unit;
 }
 
-double PrinterSurface::ScaleWidth() const { return impl_->page_width_twips / impl_->TwipsPerX(impl_->scale_mode); }
-double PrinterSurface::ScaleHeight() const { return impl_->page_height_twips / impl_->TwipsPerY(impl_->scale_mode); }
+double PrinterSurface::ScaleWidth() const {
+  return impl_->page_width_twips / impl_->TwipsPerX(impl_->scale_mode);
+}
+double PrinterSurface::ScaleHeight() const {
+  return impl_->page_height_twips / impl_->TwipsPerY(impl_->scale_mode);
+}
 
 void PrinterSurface::SetScaleWidth(double width) {
-  if (!std::isfinite(width) || width == 0) throw Error("cannot scale the printer page to " + std::to_string(width));
+  if (!std::isfinite(width) || width == 0)
+    throw Error("cannot scale the printer page to " + std::to_string(width));
   SetScaleMode(kUnitUser);
   impl_->user_twips_x = impl_->page_width_twips / width;
 }
 
 void PrinterSurface::SetScaleHeight(double height) {
-  if (!std::isfinite(height) || height == 0) throw Error("cannot scale the printer page to " + std::to_string(height));
+  if (!std::isfinite(height) || height == 0)
+    throw Error("cannot scale the printer page to " + std::to_string(height));
   SetScaleMode(kUnitUser);
   impl_->user_twips_y = impl_->page_height_twips / height;
 }
@@ -568,10 +623,18 @@ double PrinterSurface::ScaleY(double value, std::int32_t from_unit, std::int32_t
   return value * impl_->TwipsPerY(from_unit) / impl_->TwipsPerY(to_unit);
 }
 
-Colour PrinterSurface::BackColor() const { return impl_->back_colour; }
-void PrinterSurface::SetBackColor(Colour colour) { impl_->back_colour = colour; }
-Colour PrinterSurface::ForeColor() const { return impl_->fore_colour; }
-void PrinterSurface::SetForeColor(Colour colour) { impl_->fore_colour = colour; }
+Colour PrinterSurface::BackColor() const {
+  return impl_->back_colour;
+}
+void PrinterSurface::SetBackColor(Colour colour) {
+  impl_->back_colour = colour;
+}
+Colour PrinterSurface::ForeColor() const {
+  return impl_->fore_colour;
+}
+void PrinterSurface::SetForeColor(Colour colour) {
+  impl_->fore_colour = colour;
+}
 
 Colour PrinterSurface::Point(double x, double y) const {
   if (!impl_->raster) throw Error("the document page of " + Quoted(impl_->path) + " cannot be read back");
@@ -581,8 +644,8 @@ Colour PrinterSurface::Point(double x, double y) const {
   if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(impl_->page) ||
       py >= cairo_image_surface_get_height(impl_->page))
     return -1;
-  const unsigned char* row =
-      cairo_image_surface_get_data(impl_->page) + static_cast<std::ptrdiff_t>(py) * cairo_image_surface_get_stride(impl_->page);
+  const unsigned char* row = cairo_image_surface_get_data(impl_->page) +
+                             static_cast<std::ptrdiff_t>(py) * cairo_image_surface_get_stride(impl_->page);
   return RgbToHostColour(reinterpret_cast<const std::uint32_t*>(row)[px] & 0xFFFFFFu);
 }
 
@@ -598,7 +661,8 @@ Image PrinterSurface::GetImage() const {
   const int stride = cairo_image_surface_get_stride(impl_->page);
   for (int y = 0; y < image.height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.width; ++x) image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFFu;
+    for (int x = 0; x < image.width; ++x)
+      image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFFu;
   }
   return image;
 }
@@ -626,6 +690,8 @@ void PrinterSurface::DeleteObject(FontHandle font) {
   if (impl_->selected == font) impl_->selected = 0;
 }
 
-std::size_t PrinterSurface::LiveFontCount() const { return impl_->turned_fonts.size(); }
+std::size_t PrinterSurface::LiveFontCount() const {
+  return impl_->turned_fonts.size();
+}
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -2,11 +2,11 @@
 // page of whole dots as a label printer prints it.
 #pragma once
 
+#include "platform/surface.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-
-#include "platform/surface.h"
 
 namespace quorvel::platform {
 
@@ -16,7 +16,7 @@ enum class PrintTarget { kPdf, kSvg, kPostScript, kPng };
 PrintTarget PrintTargetForPath(const std::filesystem::path& path);
 
 struct PageSetup {
-  double width_mm = 210;  // A4 unless the host says otherwise
+  double width_mm = 210; // A4 unless the host says otherwise
   double height_mm = 297;
   // Device pixels per inch, the unit that scale mode 3 counts. 0 takes the target's own:
   // 1200 for the vector documents, 300 for a raster page.
@@ -43,7 +43,7 @@ struct PageSetup {
 // file before Finish, which writes it whole beside the target and renames it over the target; a
 // printer dropped unfinished writes nothing. Errors name the file.
 class PrinterSurface : public Surface {
- public:
+public:
   PrinterSurface(PrintTarget target, std::filesystem::path path, PageSetup page = {});
   ~PrinterSurface() override;
   PrinterSurface(const PrinterSurface&) = delete;
@@ -110,9 +110,9 @@ class PrinterSurface : public Surface {
   // Turned fonts created and not yet deleted.
   std::size_t LiveFontCount() const;
 
- private:
+private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -21,4 +21,4 @@ void FillMappedBox(const ControlState& state, platform::Surface& printer, float 
   printer.FillBox(origin_x + left, origin_y + top, origin_x + right, origin_y + bottom, colour);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -8,10 +8,10 @@
 namespace quorvel {
 
 struct PrinterMeasures {
-  float module;       // m: PrinterLineWidth
-  float pixel;        // p: one device pixel of the printer
-  float height;       // H: PrinterBarcodeHeight
-  float width;        // W: PrinterBarcodeWidth, converted vertically as the rotation box's length
+  float module; // m: PrinterLineWidth
+  float pixel;  // p: one device pixel of the printer
+  float height; // H: PrinterBarcodeHeight
+  float width;  // W: PrinterBarcodeWidth, converted vertically as the rotation box's length
 };
 
 PrinterMeasures MeasuresOf(const ControlState& state, const platform::Surface& printer);
@@ -21,4 +21,4 @@ PrinterMeasures MeasuresOf(const ControlState& state, const platform::Surface& p
 void FillMappedBox(const ControlState& state, platform::Surface& printer, float left, float top, float right,
                    float bottom, float along, float across, float origin_x, float origin_y, Colour colour);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -1,11 +1,11 @@
 #include "print/printer_layout.h"
 
-#include <string_view>
-
 #include "platform/surface.h"
 #include "print/printer_geometry.h"
 #include "print/upc_ean_printer.h"
 #include "render/text.h"
+
+#include <string_view>
 
 namespace quorvel {
 
@@ -40,18 +40,18 @@ void PrintText(ControlState& state, platform::ControlHost& host, platform::Surfa
   }
   printer.SetCurrentY(top);
   switch (state.TextAlignment) {
-    case qv_Left:
-      printer.SetCurrentX(origin_x);
-      break;
-    case qv_Right:
-      printer.SetCurrentX(origin_x + span - static_cast<float>(printer.TextWidth(text)));
-      break;
-    case qv_Center:
-    case qv_Justify:
-      printer.SetCurrentX(origin_x + (span - static_cast<float>(printer.TextWidth(text))) / 2);
-      break;
-    default:  // the text goes where the printer's position already is
-      break;
+  case qv_Left:
+    printer.SetCurrentX(origin_x);
+    break;
+  case qv_Right:
+    printer.SetCurrentX(origin_x + span - static_cast<float>(printer.TextWidth(text)));
+    break;
+  case qv_Center:
+  case qv_Justify:
+    printer.SetCurrentX(origin_x + (span - static_cast<float>(printer.TextWidth(text))) / 2);
+    break;
+  default: // the text goes where the printer's position already is
+    break;
   }
   print_at(text);
 }
@@ -62,8 +62,8 @@ void PrintPostalBars(const ControlState& state, platform::Surface& printer, cons
   const float m = size.module;
   float c = origin_x;
   const auto draw = [&](float top, float bottom) {
-    FillMappedBox(state, printer, c - origin_x, top, c + m - size.pixel - origin_x, bottom, size.width, size.height,
-                  origin_x, origin_y, 0);
+    FillMappedBox(state, printer, c - origin_x, top, c + m - size.pixel - origin_x, bottom, size.width,
+                  size.height, origin_x, origin_y, 0);
   };
   if (state.BarCodeStyle == qv_Postnet) {
     for (char16_t code : state.Modules) {
@@ -123,7 +123,7 @@ void PrintBearerFrame(const ControlState& state, platform::Surface& printer, con
   draw(outer_right, origin_y, inner_right, origin_y + bar_height);
 }
 
-}  // namespace
+} // namespace
 
 void RenderToPrinter(ControlState& state, platform::ControlHost& host, float x, float y) {
   platform::Surface& printer = *state.PrinterObj;
@@ -152,7 +152,8 @@ void RenderToPrinter(ControlState& state, platform::ControlHost& host, float x, 
     return;
   }
   const float last_module = PrintBars(state, printer, size, bar_height, origin_x, origin_y);
-  if (state.BarCodeStyle == qv_ITF) PrintBearerFrame(state, printer, size, last_module, bar_height, origin_x, origin_y);
+  if (state.BarCodeStyle == qv_ITF)
+    PrintBearerFrame(state, printer, size, last_module, bar_height, origin_x, origin_y);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -13,4 +13,4 @@ namespace quorvel {
 // Errors of the printer reach the caller, with what was drawn before them left on the page.
 void RenderToPrinter(ControlState& state, platform::ControlHost& host, float x, float y);
 
-}  // namespace quorvel
+} // namespace quorvel

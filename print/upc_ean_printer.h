@@ -13,4 +13,4 @@ namespace quorvel {
 // size back unless the printer fails on the way.
 void RenderUpcEanToPrinter(ControlState& state, platform::ControlHost& host, float origin_x, float origin_y);
 
-}  // namespace quorvel
+} // namespace quorvel

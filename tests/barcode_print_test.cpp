@@ -1,14 +1,13 @@
 // BarcodePrint: its overrides and their notifications, the single rebuild, the font hand-over and
 // what a failing printer leaves behind.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <functional>
-#include <limits>
-
 #include "platform/error.h"
 #include "support/control_fixture.h"
 #include "support/print_fixture.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
 
 namespace quorvel {
 namespace {
@@ -18,11 +17,14 @@ using testing::PrintFixture;
 using testing::SurfaceCall;
 using Log = std::vector<std::string>;
 
-int Count(const Log& log, const std::string& entry) { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+int Count(const Log& log, const std::string& entry) {
+  return static_cast<int>(std::count(log.begin(), log.end(), entry));
+}
 
 // A Code 39 symbol of the last build, ready on the recording printer.
 struct Code39Print : PrintFixture {
-  explicit Code39Print(std::shared_ptr<testing::RecordingSurface> own = nullptr) : PrintFixture(std::move(own)) {
+  explicit Code39Print(std::shared_ptr<testing::RecordingSurface> own = nullptr)
+      : PrintFixture(std::move(own)) {
     control->SetBarCodeInput(u"CODE39");
     TakeLog();
     host->events.clear();
@@ -51,7 +53,8 @@ TEST(BarcodePrint, AllDefaultsPrintTheLastBuildWithoutNotifyingOrRebuilding) {
   EXPECT_EQ(f.surface->Calls(SurfaceCall::kClear).size(), clears);
   EXPECT_FLOAT_EQ(f.control->PrinterBarcodeWidth(), width);
   const std::u16string& modules = f.control->State().Modules;
-  EXPECT_EQ(BoxesOf(*f.printer).size(), static_cast<std::size_t>(std::count(modules.begin(), modules.end(), u'1')));
+  EXPECT_EQ(BoxesOf(*f.printer).size(),
+            static_cast<std::size_t>(std::count(modules.begin(), modules.end(), u'1')));
 }
 
 TEST(BarcodePrint, OverridesAreStoredInOrderUnderTheirKeysThenBuiltOnce) {
@@ -60,12 +63,12 @@ TEST(BarcodePrint, OverridesAreStoredInOrderUnderTheirKeysThenBuiltOnce) {
   const Log log = f.TakeLog();
   ASSERT_GE(log.size(), 6u);
   EXPECT_EQ(Log(log.begin(), log.begin() + 6),
-            (Log{"PropertyChanged BarcodeStyle", "CanPropertyChange Barcodeinput", "PropertyChanged Barcodeinput",
-                 "PropertyChanged PrinterBarcodeHeight", "PropertyChanged PrinterLineWidth",
-                 "PropertyChanged WideNarrowRatio"}));
+            (Log{"PropertyChanged BarcodeStyle", "CanPropertyChange Barcodeinput",
+                 "PropertyChanged Barcodeinput", "PropertyChanged PrinterBarcodeHeight",
+                 "PropertyChanged PrinterLineWidth", "PropertyChanged WideNarrowRatio"}));
   EXPECT_EQ(Count(log, "Refresh"), 1);
   EXPECT_EQ(Count(log, "PropertyChanged CheckCode"), 1);
-  EXPECT_TRUE(f.host->events.empty());  // neither change event of the property setters
+  EXPECT_TRUE(f.host->events.empty()); // neither change event of the property setters
 
   EXPECT_EQ(f.control->BarCodeStyle(), qv_Code93);
   EXPECT_EQ(f.control->BarCodeInput(), u"TEST93");
@@ -81,14 +84,17 @@ TEST(BarcodePrint, WhichArgumentsCountAsOverrides) {
   struct Row {
     const char* name;
     std::function<void(BarCode&)> call;
-    Log notified;  // the override notifications; a rebuild follows them exactly when there are any
+    Log notified; // the override notifications; a rebuild follows them exactly when there are any
   };
   const Row rows[] = {
-      {"the current input again", [](BarCode& c) { c.BarcodePrint(0, 0, u"CODE39"); },
+      {"the current input again",
+       [](BarCode& c) { c.BarcodePrint(0, 0, u"CODE39"); },
        {"CanPropertyChange Barcodeinput", "PropertyChanged Barcodeinput"}},
       {"style 99", [](BarCode& c) { c.BarcodePrint(0, 0, u"", 99); }, {"PropertyChanged BarcodeStyle"}},
       {"ratio 1", [](BarCode& c) { c.BarcodePrint(0, 0, u"", -1, 0, 0, 1); }, {}},
-      {"ratio 3", [](BarCode& c) { c.BarcodePrint(0, 0, u"", -1, 0, 0, 3); }, {"PropertyChanged WideNarrowRatio"}},
+      {"ratio 3",
+       [](BarCode& c) { c.BarcodePrint(0, 0, u"", -1, 0, 0, 3); },
+       {"PropertyChanged WideNarrowRatio"}},
       {"height -2", [](BarCode& c) { c.BarcodePrint(0, 0, u"", -1, -2); }, {}},
       {"height NaN", [&](BarCode& c) { c.BarcodePrint(0, 0, u"", -1, kNaN); }, {}},
       {"line width 0 and NaN", [&](BarCode& c) { c.BarcodePrint(0, 0, u"", -1, 0, kNaN); }, {}},
@@ -142,7 +148,8 @@ TEST(BarcodePrint, DrawsInPrinterFontAndGivesThePrinterItsOwnFontBack) {
   f.control->BarcodePrint(0, 0);
   const auto prints = f.printer->Calls(SurfaceCall::kPrint);
   ASSERT_FALSE(prints.empty());
-  for (const auto& print : prints) EXPECT_FLOAT_EQ(print.font_size, 11.0f);
+  for (const auto& print : prints)
+    EXPECT_FLOAT_EQ(print.font_size, 11.0f);
   EXPECT_EQ(f.printer->GetFont(), own);
   EXPECT_EQ(f.control->PrinterFont(), paper);
 
@@ -166,14 +173,15 @@ TEST(BarcodePrint, TheRetailLayoutGivesPrinterFontItsSizeBackAndThePrinterItsOwn
   f.control->BarcodePrint(1, 1);
   const auto prints = f.printer->Calls(SurfaceCall::kPrint);
   ASSERT_EQ(prints.size(), 13u);
-  for (const auto& print : prints) EXPECT_NEAR(print.font_size, 9.7f, 1e-3);
+  for (const auto& print : prints)
+    EXPECT_NEAR(print.font_size, 9.7f, 1e-3);
   EXPECT_FLOAT_EQ(paper->Size(), 20.0f);
   EXPECT_EQ(f.printer->GetFont(), own);
 }
 
 // Fails on the third box, or reports a scale mode whose unit code it cannot convert.
 class FailingPrinter : public testing::RecordingSurface {
- public:
+public:
   FailingPrinter() : RecordingSurface(testing::kPrinterTwipsPerDot, testing::kPrinterTwipsPerDot) {}
   void FillBox(double x1, double y1, double x2, double y2, Colour colour) override {
     if (fail_boxes && Calls(SurfaceCall::kFillBox).size() == 2) throw Error("the printer is out of paper");
@@ -205,5 +213,5 @@ TEST(BarcodePrint, AUnitThePrinterCannotConvertIsAnErrorBeforeAnythingIsDrawn) {
   EXPECT_EQ(printer->GetFont(), f.control->PrinterFont());
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

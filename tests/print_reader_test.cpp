@@ -1,16 +1,5 @@
 // Real printed output judged from outside: raster pages decoded by the independent reader, the
 // dots of a label printer counted, and a PDF page rasterised by poppler and measured.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "control/barcode.h"
 #include "platform/cairo_surface.h"
 #include "platform/memory_clipboard.h"
@@ -21,6 +10,15 @@
 #include "support/reader.h"
 #include "support/retail_modules.h"
 #include "support/u16.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -48,11 +46,13 @@ struct RealControl {
 };
 
 // A square page that holds the symbol in any orientation at (1 cm, 1 cm), with the ITF frame.
-std::shared_ptr<PrinterSurface> PageFor(float width_cm, float height_cm, double dpi, PrintTarget target = PrintTarget::kPng,
+std::shared_ptr<PrinterSurface> PageFor(float width_cm, float height_cm, double dpi,
+                                        PrintTarget target = PrintTarget::kPng,
                                         fs::path path = "unused.png") {
   const double side_mm = (width_cm + height_cm) * 10 + 40;
-  return std::make_shared<PrinterSurface>(target, std::move(path),
-                                          platform::PageSetup{.width_mm = side_mm, .height_mm = side_mm, .dots_per_inch = dpi});
+  return std::make_shared<PrinterSurface>(
+      target, std::move(path),
+      platform::PageSetup{.width_mm = side_mm, .height_mm = side_mm, .dots_per_inch = dpi});
 }
 
 bool IsDark(std::uint32_t pixel) {
@@ -65,11 +65,11 @@ TEST(PrintReader, RasterPagesOfEveryReadableStyleDecodeInAllOrientations) {
     std::int32_t style;
     std::u16string input;
     Symbology symbology;
-    std::string read;  // what the reader returns; data and check characters
+    std::string read; // what the reader returns; data and check characters
     testing::ReadOptions options{};
     bool use_check = true;
-    float module_cm = 0;  // 0: the control's own 0.035 cm
-    bool retail = true;   // DrawUpcEanStandard
+    float module_cm = 0; // 0: the control's own 0.035 cm
+    bool retail = true;  // DrawUpcEanStandard
   };
   // Four dots at 300 dpi. The reader loses some full-ASCII Code 39 symbols whose narrow bars come
   // out 4 and 5 dots wide at 0.35 mm, depending on where the modules fall on the dot grid.
@@ -132,11 +132,13 @@ TEST(PrintReader, RetailLayoutsOnPaperDecodeInAllOrientations) {
     bool add_on = false;
   };
   const Row rows[] = {
-      {qv_EAN_13, testing::Ean13Modules("4006381333931"), u"4006381333931", Symbology::Ean13, "4006381333931"},
+      {qv_EAN_13, testing::Ean13Modules("4006381333931"), u"4006381333931", Symbology::Ean13,
+       "4006381333931"},
       {qv_EAN_8, testing::Ean8Modules("96385074"), u"96385074", Symbology::Ean8, "96385074"},
       {qv_UPC_A, testing::UpcAModules("036000291452"), u"036000291452", Symbology::UpcA, "036000291452"},
       {qv_UPC_E, testing::UpcEModules("04252614"), u"04252614", Symbology::UpcE, "04252614"},
-      {qv_EAN_13, testing::Ean13Modules("4006381333931") + std::u16string(10, u'0') + testing::AddOnModules("12"),
+      {qv_EAN_13,
+       testing::Ean13Modules("4006381333931") + std::u16string(10, u'0') + testing::AddOnModules("12"),
        u"4006381333931 12", Symbology::Ean13, "4006381333931 12", true},
   };
   for (const Row& row : rows) {
@@ -168,9 +170,11 @@ TEST(PrintReader, RetailLayoutsOnPaperDecodeInAllOrientations) {
 std::vector<bool> DotsThroughBars(const platform::Image& page, std::int32_t orientation, int at) {
   std::vector<bool> dots;
   if (orientation == qv_0) {
-    for (int x = 0; x < page.width; ++x) dots.push_back(page.At(x, at) == 0);
+    for (int x = 0; x < page.width; ++x)
+      dots.push_back(page.At(x, at) == 0);
   } else {
-    for (int y = page.height - 1; y >= 0; --y) dots.push_back(page.At(at, y) == 0);
+    for (int y = page.height - 1; y >= 0; --y)
+      dots.push_back(page.At(at, y) == 0);
   }
   return dots;
 }
@@ -178,7 +182,7 @@ std::vector<bool> DotsThroughBars(const platform::Image& page, std::int32_t orie
 TEST(PrintReader, ALabelPrinterPrintsEveryModuleAsTheSameWholeDots) {
   struct Row {
     double dpi;
-    int dots;  // per module
+    int dots; // per module
     std::int32_t orientation;
   };
   const Row rows[] = {{203, 2, qv_0}, {203, 3, qv_90}, {300, 2, qv_0}, {600, 5, qv_90}};
@@ -189,14 +193,14 @@ TEST(PrintReader, ALabelPrinterPrintsEveryModuleAsTheSameWholeDots) {
     real.control->SetIncludeText(qv_None);
     real.control->SetInputAndStyle(u"Code128-2001 on a label", qv_Code128);
     auto page = PageFor(10, 3, row.dpi);
-    page->SetScaleMode(platform::kUnitMillimeters);  // the printer's unit plays no part
+    page->SetScaleMode(platform::kUnitMillimeters); // the printer's unit plays no part
     real.control->SetPrinterObj(page);
     real.control->SetPrinterScaleMode(qv_Inches);
     // Off the dot grid: 0.123 inch from the page's edge.
     real.control->BarcodePrint(0.123f, 0.2f, u"", -1, 0.5f, static_cast<float>(row.dots / row.dpi));
 
     const std::u16string& modules = real.control->State().Modules;
-    const int across = static_cast<int>((0.2 + 0.25) * row.dpi);  // half way along the bars
+    const int across = static_cast<int>((0.2 + 0.25) * row.dpi); // half way along the bars
     const std::vector<bool> dots = DotsThroughBars(page->GetImage(), row.orientation, across);
     const auto first = static_cast<std::size_t>(std::find(dots.begin(), dots.end(), true) - dots.begin());
     ASSERT_LT(first, dots.size());
@@ -215,14 +219,15 @@ TEST(PrintReader, APdfPageCarriesBarsOfThePhysicalWidthAskedFor) {
 
   RealControl real;
   real.control->SetInputAndStyle(u"Code128-2001", qv_Code128);
-  auto printer = std::make_shared<PrinterSurface>(PrintTarget::kPdf, pdf, platform::PageSetup{.width_mm = 100, .height_mm = 50});
+  auto printer = std::make_shared<PrinterSurface>(PrintTarget::kPdf, pdf,
+                                                  platform::PageSetup{.width_mm = 100, .height_mm = 50});
   real.control->SetPrinterObj(printer);
-  real.control->BarcodePrint(1, 1);  // 0.035 cm modules, 1.3 cm high, at 1 cm from the corner
+  real.control->BarcodePrint(1, 1); // 0.035 cm modules, 1.3 cm high, at 1 cm from the corner
   printer->Finish();
 
   constexpr double kDpi = 600;
-  const std::string command = "pdftoppm -r 600 -gray -png -singlefile '" + pdf.string() + "' '" +
-                              (folder / "page").string() + "'";
+  const std::string command =
+      "pdftoppm -r 600 -gray -png -singlefile '" + pdf.string() + "' '" + (folder / "page").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const platform::Image page = platform::ReadPng(folder / "page.png");
   fs::remove_all(folder);
@@ -231,14 +236,14 @@ TEST(PrintReader, APdfPageCarriesBarsOfThePhysicalWidthAskedFor) {
   // Along a row through the bars, each bar is as wide as its modules: 0.35 mm each.
   const double dots_per_module = 0.35 / 25.4 * kDpi;
   const int row = static_cast<int>(15 / 25.4 * kDpi);
-  std::vector<std::pair<int, int>> bars;  // first and last dark dot
+  std::vector<std::pair<int, int>> bars; // first and last dark dot
   for (int x = 0; x < page.width; ++x) {
     if (!IsDark(page.At(x, row))) continue;
     if (bars.empty() || bars.back().second != x - 1) bars.emplace_back(x, x);
     bars.back().second = x;
   }
   const std::u16string& modules = real.control->State().Modules;
-  std::vector<std::pair<std::size_t, std::size_t>> runs;  // first module and length of each bar
+  std::vector<std::pair<std::size_t, std::size_t>> runs; // first module and length of each bar
   for (std::size_t i = 0; i < modules.size(); ++i) {
     if (modules[i] != u'1') continue;
     if (i == 0 || modules[i - 1] != u'1') runs.emplace_back(i, 0);
@@ -258,5 +263,5 @@ TEST(PrintReader, APdfPageCarriesBarsOfThePhysicalWidthAskedFor) {
   EXPECT_EQ(reading.text, "Code128-2001");
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

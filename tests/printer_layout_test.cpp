@@ -1,11 +1,10 @@
 // The plain printer layout on a recording printer: every box and text position in printer units.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <utility>
-
 #include "print/printer_layout.h"
 #include "support/print_fixture.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -18,7 +17,8 @@ using testing::SurfaceCall;
 constexpr double kNear = 2e-4;
 constexpr Colour kRed = 255;
 
-void ExpectBox(const Box& box, double left, double top, double right, double bottom, double tolerance = kNear) {
+void ExpectBox(const Box& box, double left, double top, double right, double bottom,
+               double tolerance = kNear) {
   EXPECT_NEAR(box.left, left, tolerance);
   EXPECT_NEAR(box.top, top, tolerance);
   EXPECT_NEAR(box.right, right, tolerance);
@@ -59,7 +59,8 @@ TEST(PrinterLayout, ModulesAreAbuttingBoxesFromXOverTheWholeHeightWithoutText) {
   EXPECT_NEAR(boxes[first + 1].left, boxes[first].right + p, kNear);
   EXPECT_NEAR(boxes[first + 2].left, boxes[first + 1].right + p, kNear);
   EXPECT_NEAR(boxes[first + 2].right + p - boxes[first].left, 1.5, kNear);
-  for (const Box& box : boxes) EXPECT_EQ(box.colour, 0);
+  for (const Box& box : boxes)
+    EXPECT_EQ(box.colour, 0);
 }
 
 TEST(PrinterLayout, TheModuleKeepsItsWidthInWhateverUnitThePrinterCounts) {
@@ -74,7 +75,9 @@ TEST(PrinterLayout, TheModuleKeepsItsWidthInWhateverUnitThePrinterCounts) {
     EXPECT_FLOAT_EQ(f.control->PrinterLineWidth(), 0.33f);
     EXPECT_EQ(f.printer->ScaleMode(), unit);
     const Box first = BoxesOf(*f.printer).front();
-    const auto in_mm = [&](double value) { return f.printer->ScaleX(value, unit, platform::kUnitMillimeters); };
+    const auto in_mm = [&](double value) {
+      return f.printer->ScaleX(value, unit, platform::kUnitMillimeters);
+    };
     EXPECT_NEAR(in_mm(first.left), 10, 1e-4);
     EXPECT_NEAR(f.printer->ScaleY(first.top, unit, platform::kUnitMillimeters), 30, 1e-4);
     EXPECT_NEAR(in_mm(first.right - first.left + f.Pixel()), 0.33, 1e-5);
@@ -103,14 +106,15 @@ TEST(PrinterLayout, BarsEndTwoModulesAboveTheInkWhoseLowerEdgeIsOnTheBoxEdge) {
   EXPECT_NEAR(prints[0].x1, 10, kNear);
   EXPECT_EQ(prints[1].text, u"B");
   EXPECT_NEAR(prints[1].x1 + f.printer->TextWidth(u"B"), 10 + span, kNear);
-  for (const auto& print : prints) EXPECT_NEAR(print.y1 + state.PrinterInkTop + state.PrinterInkHeight, 50, kNear);
+  for (const auto& print : prints)
+    EXPECT_NEAR(print.y1 + state.PrinterInkTop + state.PrinterInkHeight, 50, kNear);
 }
 
 TEST(PrinterLayout, TextAlignments) {
   struct Row {
     std::int32_t alignment;
     std::u16string text;
-    double (*x)(double span, double width);  // from the origin; width of the whole text
+    double (*x)(double span, double width); // from the origin; width of the whole text
   };
   const Row rows[] = {
       {qv_Left, u"AB", [](double, double) { return 0.0; }},
@@ -147,10 +151,14 @@ TEST(PrinterLayout, TextAlignments) {
 // Unrotated (u, v) relative to the origin, mapped inside the box along by across.
 std::pair<double, double> Mapped(std::int32_t orientation, double u, double v, double along, double across) {
   switch (orientation) {
-    case qv_90: return {v, along - u};
-    case qv_180: return {along - u, across - v};
-    case qv_270: return {across - v, u};
-    default: return {u, v};
+  case qv_90:
+    return {v, along - u};
+  case qv_180:
+    return {along - u, across - v};
+  case qv_270:
+    return {across - v, u};
+  default:
+    return {u, v};
   }
 }
 
@@ -228,7 +236,7 @@ TEST(PrinterLayout, PostalBarsHaveFixedHeightsFromYAndStandTwoAndAHalfModulesApa
   struct Row {
     std::int32_t style;
     std::u16string codes;
-    std::vector<std::pair<double, double>> heights;  // top and bottom below y, inches
+    std::vector<std::pair<double, double>> heights; // top and bottom below y, inches
   };
   const Row rows[] = {
       {qv_Postnet, u"102", {{0, 0.125}, {0.075, 0.125}, {0, 0.125}}},
@@ -268,17 +276,19 @@ TEST(PrinterLayout, ItfFrameSurroundsTheBarsInBarsColourWhileTheBarsPrintBlack) 
   const double m = 0.5, p = f.Pixel();
   const double n = static_cast<double>(f.control->State().Modules.size());
   std::vector<Box> bars, frame;
-  for (const Box& box : BoxesOf(*f.printer)) (box.colour == kRed ? frame : bars).push_back(box);
+  for (const Box& box : BoxesOf(*f.printer))
+    (box.colour == kRed ? frame : bars).push_back(box);
   ASSERT_FALSE(bars.empty());
-  for (const Box& box : bars) EXPECT_EQ(box.colour, 0);
+  for (const Box& box : bars)
+    EXPECT_EQ(box.colour, 0);
   EXPECT_NEAR(bars.front().left, 10 + 25 * m, kNear);
 
   ASSERT_EQ(frame.size(), 4u);
   const double last_module = 10 + 25 * m + (n - 1) * m;
-  ExpectBox(frame[0], 10, 30, 10 + (n + 49) * m, 30 + 3 * m);  // top
-  ExpectBox(frame[1], 10, 50 - 3 * m, 10 + (n + 49) * m, 50);  // bottom
-  ExpectBox(frame[2], 10, 30, 10 + 3 * m, 50);                 // left
-  ExpectBox(frame[3], last_module + 22 * m, 30, last_module + 25 * m, 50);  // right
+  ExpectBox(frame[0], 10, 30, 10 + (n + 49) * m, 30 + 3 * m);              // top
+  ExpectBox(frame[1], 10, 50 - 3 * m, 10 + (n + 49) * m, 50);              // bottom
+  ExpectBox(frame[2], 10, 30, 10 + 3 * m, 50);                             // left
+  ExpectBox(frame[3], last_module + 22 * m, 30, last_module + 25 * m, 50); // right
   // 22 modules of quiet zone inside the frame before the bars, 21 after them.
   EXPECT_NEAR(bars.front().left - (frame[2].right + p), 22 * m - p, kNear);
   EXPECT_NEAR(frame[3].left - (bars.back().right + p), 21 * m, kNear);
@@ -300,8 +310,8 @@ TEST(PrinterLayout, TurnedItfBarsStayInsideTheirFrameWithItsQuietZones) {
     for (const Box& box : BoxesOf(*f.printer)) {
       Box& bounds = box.colour == kRed ? frame : bars;
       frame_boxes += box.colour == kRed;
-      bounds = {std::min(bounds.left, box.left), std::min(bounds.top, box.top), std::max(bounds.right, box.right),
-                std::max(bounds.bottom, box.bottom), 0};
+      bounds = {std::min(bounds.left, box.left), std::min(bounds.top, box.top),
+                std::max(bounds.right, box.right), std::max(bounds.bottom, box.bottom), 0};
     }
     ASSERT_EQ(frame_boxes, 4);
     // Along the bars the frame reaches 25 modules beyond the first module's left edge and 25
@@ -327,8 +337,9 @@ TEST(PrinterLayout, ChinaPostageStartsAtXWithoutAFrame) {
   const std::vector<Box> boxes = BoxesOf(*f.printer);
   ASSERT_FALSE(boxes.empty());
   EXPECT_NEAR(boxes.front().left, 10, 1e-6);
-  for (const Box& box : boxes) EXPECT_EQ(box.colour, 0);
+  for (const Box& box : boxes)
+    EXPECT_EQ(box.colour, 0);
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

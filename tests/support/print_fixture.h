@@ -2,16 +2,16 @@
 // come from glyphs, and a recording printer of 600 dots per inch as its printer object.
 #pragma once
 
-#include <algorithm>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "control/barcode.h"
 #include "platform/cairo_surface.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "support/recording_surface.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace quorvel::testing {
 
@@ -69,4 +69,4 @@ struct PrintFixture {
   std::shared_ptr<RecordingSurface> printer;
 };
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing
