@@ -113,6 +113,8 @@ void RenderBarcode(ControlState& state, platform::ControlHost& host) {
   platform::Surface& surface = host.ControlSurface();
   surface.Clear();
   if (!state.ValidInput) {
+    // In twips, so that the cross meets the corners also after a stretched drawing.
+    surface.SetScaleMode(platform::kUnitTwips);
     const double width = host.Width();
     const double height = host.Height();
     surface.Line(0, 0, width, height, 0);

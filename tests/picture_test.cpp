@@ -4,6 +4,7 @@
 #include "render/picture.h"
 #include "render/screen_layout.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace quorvel {
@@ -50,6 +51,30 @@ TEST_F(PictureTest, IsTheWholeSurfaceAsLastDrawn) {
   ASSERT_TRUE(clipboard_->picture);
   EXPECT_EQ(clipboard_->format, platform::kClipboardBitmap);
   EXPECT_EQ(clipboard_->picture->pixels, shown.pixels);
+}
+
+TEST_F(PictureTest, RejectedInputCrossMeetsTheCornersAfterAStretchedDrawing) {
+  state_.ValidInput = true;
+  state_.AutoSize = qv_NoAutoSize;
+  state_.Orientation = qv_0;
+  host_->ResizeControl(3000, 600);
+  RenderBarcode(state_, *host_);
+  state_.ValidInput = false;
+  RenderBarcode(state_, *host_);
+  const platform::Image cross = host_->ControlSurface().GetImage();
+  ASSERT_EQ(cross.width, 200);
+  ASSERT_EQ(cross.height, 40);
+  // The far corners are one past the last pixel, so the lines end a few pixels short of them.
+  const auto black_near = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const int px = std::clamp(x + dx, 0, 199), py = std::clamp(y + dy, 0, 39);
+        if (cross.At(px, py) == 0) return true;
+      }
+    return false;
+  };
+  for (const auto& [x, y] : {std::pair{0, 0}, {199, 0}, {0, 39}, {199, 39}, {100, 20}})
+    EXPECT_TRUE(black_near(x, y)) << x << "," << y;
 }
 
 TEST_F(PictureTest, RejectedInputHandsOutNothing) {
