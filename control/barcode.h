@@ -112,6 +112,14 @@ class BarCode : public platform::HostedControl {
   void SetInputAndStyle(const std::u16string& input, std::int32_t style);
   void SetDemoInput();
   void CopyToClipboard();
+  // Draws the barcode on PrinterObj with its box's top-left corner at (x, y) in PrinterScaleMode
+  // units; nothing at all without a printer object. The overrides are lasting property changes,
+  // each applied only when given (input not empty and allowed by the host, style not -1, height
+  // and line width above 0, ratio 2 or 3), followed by one rebuild if any was applied. Rejected
+  // input prints nothing. The printer draws in PrinterFont and gets its own font back afterwards,
+  // unless it fails on the way: its errors reach the caller with PrinterFont still in place.
+  void BarcodePrint(float x, float y, const std::u16string& input = u"", std::int32_t style = -1,
+                    float height = 0, float line_width = 0, std::int32_t ratio = -1);
 
   // Clears the outputs, encodes, chooses the text, computes the printed width and draws.
   void RebuildBarcode();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/quorvel/dump.h"
+#include "apps/quorvel/print_options.h"
 #include "control/barcode.h"
 #include "control/properties.h"
 #include "platform/cairo_surface.h"
@@ -47,6 +48,7 @@ struct Options {
   std::optional<int> height;
   double dpi = 96;
   bool copy = false;
+  apps::PrintOptions print;
 };
 
 // The picture format: --format, else the output file's extension.
@@ -99,6 +101,14 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
   auto host = std::make_unique<platform::MemoryHost>(
       platform::CreateControlSurface(twips_per_pixel, twips_per_pixel),
       platform::CreateMeasuringBox(twips_per_pixel, twips_per_pixel), std::move(clipboard), host_options);
+  // The printer object is there for every build, so that the printed width allows for the
+  // digits of the retail layout in the printer's font.
+  std::shared_ptr<platform::PrinterSurface> printer;
+  apps::PagePoint print_at{};
+  if (!options.print.file.empty()) {
+    print_at = apps::ParsePagePoint(options.print.at);
+    printer = apps::CreatePrinter(options.print);
+  }
   BarCode control(*host);
   host->Attach(&control);
 
@@ -109,6 +119,7 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
     auto store = platform::JsonPropertyStore::Load(options.load);
     control.ReadProperties(store);
   }
+  if (printer) control.SetPrinterObj(printer);
   control.Show();
 
   // Settings in the order they were given; style and data together are one change.
@@ -139,6 +150,11 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
     if (width != host->Width() || height != host->Height()) host->ResizeControl(width, height);
   }
 
+  // Its overrides are lasting property changes, which the store and the dump then show.
+  if (printer)
+    control.BarcodePrint(print_at.x, print_at.y, u"", -1, options.print.height, options.print.module,
+                         options.print.ratio);
+
   if (!options.save.empty()) {
     platform::JsonPropertyStore store(options.save);
     control.WriteProperties(store);
@@ -150,8 +166,9 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
     const StyleInfo* style = FindStyle(control.BarCodeStyle());
     const std::string style_name = style ? std::string(style->constant_name) : std::to_string(control.BarCodeStyle());
     std::cerr << "quorvel: " << style_name << " rejects the input \"" << ToUtf8(control.BarCodeInput()) << "\"\n";
-    return kRejected;
+    return kRejected;  // and a printer never finished writes no file
   }
+  if (printer) printer->Finish();
   if (!options.output.empty()) platform::WritePng(*control.Picture(), options.output);
   if (options.copy) control.CopyToClipboard();
   return kAccepted;
@@ -186,6 +203,38 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1.0, 14400.0))
       ->capture_default_str();
   app.add_flag("--copy", options.copy, "Copy the picture to the desktop clipboard (needs a display)");
+  CLI::Option* print = app.add_option("--print", options.print.file,
+                                      "Print the barcode with BarcodePrint on a page written to FILE (.pdf, "
+                                      ".svg, .ps or .png; not for rejected input)");
+  print->type_name("FILE");
+  app.add_option("--printer-dpi", options.print.dots_per_inch,
+                 "Dots per inch of the printer: the dots of a .png page (default 300), the device pixels "
+                 "of a document (default 1200)")
+      ->type_name("N")
+      ->check(CLI::Range(1.0, 9600.0))
+      ->needs(print);
+  app.add_option("--page", options.print.page, "Page size in millimetres (default 210x297, A4)")
+      ->type_name("WxH")
+      ->needs(print);
+  app.add_option("--at", options.print.at,
+                 "Top-left corner of the symbol on the page, in PrinterScaleMode units")
+      ->type_name("X,Y")
+      ->capture_default_str()
+      ->needs(print);
+  app.add_option("--print-height", options.print.height,
+                 "BarcodePrint's new PrinterBarcodeHeight, in PrinterScaleMode units")
+      ->type_name("LENGTH")
+      ->check(CLI::PositiveNumber)
+      ->needs(print);
+  app.add_option("--print-module", options.print.module,
+                 "BarcodePrint's new PrinterLineWidth, in PrinterScaleMode units")
+      ->type_name("LENGTH")
+      ->check(CLI::PositiveNumber)
+      ->needs(print);
+  app.add_option("--print-ratio", options.print.ratio, "BarcodePrint's new WideNarrowRatio")
+      ->type_name("N")
+      ->check(CLI::IsMember({2, 3}))
+      ->needs(print);
 
   try {
     app.parse(argc, argv);

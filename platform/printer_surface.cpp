@@ -1,0 +1,697 @@
+#include "platform/printer_surface.h"
+
+#include "platform/colour.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <array>
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <cerrno>
+#include <cmath>
+#include <compare>
+#include <cstring>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quorvel::platform {
+
+namespace {
+
+constexpr double kVectorDotsPerInch = 1200;
+constexpr double kRasterDotsPerInch = 300;
+constexpr double kPointsPerInch = 72;
+constexpr double kTwipsPerInch = 1440;
+constexpr double kMillimetresPerInch = 25.4;
+// LOGFONT heights on the printer's device context count pixels of a 96-dpi screen.
+constexpr double kLogicalPixelsPerInch = 96;
+// The control works its printer lengths in single precision; a coordinate that lands this close
+// below a dot's edge means the edge.
+constexpr double kDotEdgeTolerance = 1.0 / 32;
+constexpr double kFarOutside = 1e7;
+// cairo and FreeType refuse a zero size; this is far below one device pixel.
+constexpr double kSmallestEm = 1.0 / 64;
+constexpr std::size_t kLargestRasterDots = 30000;
+
+std::string Quoted(const std::filesystem::path& path) {
+  return "\"" + path.string() + "\"";
+}
+
+int DotOf(double device) {
+  return static_cast<int>(std::floor(std::clamp(device, -kFarOutside, kFarOutside) + kDotEdgeTolerance));
+}
+
+struct FaceKey {
+  std::string family;
+  int weight;
+  bool italic;
+  bool antialias;
+  auto operator<=>(const FaceKey&) const = default;
+};
+
+void ReplaceBool(FcPattern* pattern, const char* key, bool value) {
+  FcPatternDel(pattern, key);
+  FcPatternAddBool(pattern, key, value ? FcTrue : FcFalse);
+}
+
+// Paper text keeps the outlines as drawn: no hinting, so that widths scale with the size.
+cairo_font_face_t* LoadFace(const FaceKey& key) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(key.weight, 1, 1000)));
+  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) throw Error("no font matches \"" + key.family + "\"");
+  ReplaceBool(match, FC_HINTING, false);
+  ReplaceBool(match, FC_ANTIALIAS, key.antialias);
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+  FcPatternDestroy(match);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    throw Error("cannot load the font \"" + key.family + "\"");
+  }
+  return face;
+}
+
+// Faces live as long as the process: a few per font family in use.
+cairo_font_face_t* Face(const std::u16string& family, std::int32_t weight, bool italic, bool antialias) {
+  static std::mutex mutex;
+  static std::map<FaceKey, cairo_font_face_t*> faces;
+  FaceKey key{ToUtf8(family), weight <= 0 ? Font::kNormalWeight : weight, italic, antialias};
+  const std::lock_guard lock(mutex);
+  auto found = faces.find(key);
+  if (found == faces.end()) found = faces.emplace(key, LoadFace(key)).first;
+  return found->second;
+}
+
+void SetSourceColour(cairo_t* cr, Colour colour) {
+  const std::uint32_t rgb = HostColourToRgb(colour);
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+// Counter-clockwise on the page; exact for the quarter turns.
+void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a) {
+  const std::int32_t tenths = ((escapement % 3600) + 3600) % 3600;
+  switch (tenths) {
+  case 0:
+    cos_a = 1, sin_a = 0;
+    return;
+  case 900:
+    cos_a = 0, sin_a = 1;
+    return;
+  case 1800:
+    cos_a = -1, sin_a = 0;
+    return;
+  case 2700:
+    cos_a = 0, sin_a = -1;
+    return;
+  default: {
+    const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
+    cos_a = std::cos(radians);
+    sin_a = std::sin(radians);
+  }
+  }
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k)
+        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < length; ++i)
+    crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// A pHYs chunk right after the header, so that the page prints at its true size.
+void AddResolution(std::vector<std::uint8_t>& png, double dots_per_inch) {
+  constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+  if (png.size() < kAfterHeader) throw Error("cairo wrote a PNG without a header");
+  const auto per_metre = static_cast<std::uint32_t>(std::lround(dots_per_inch / 0.0254));
+  std::vector<std::uint8_t> chunk;
+  PutBigEndian(chunk, 9);
+  for (char c : {'p', 'H', 'Y', 's'})
+    chunk.push_back(static_cast<std::uint8_t>(c));
+  PutBigEndian(chunk, per_metre);
+  PutBigEndian(chunk, per_metre);
+  chunk.push_back(1); // the unit is the metre
+  PutBigEndian(chunk, Crc32(chunk.data() + 4, chunk.size() - 4));
+  png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
+}
+
+// The target is either the old file or the whole new one.
+void WriteWhole(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) throw Error("cannot write " + Quoted(path) + ": " + std::strerror(errno));
+  const auto fail = [&](int error_number, bool open) {
+    if (open) ::close(fd);
+    ::unlink(temporary.c_str());
+    throw Error("cannot write " + Quoted(path) + ": " + std::strerror(error_number));
+  };
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, true);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  // mkstemp makes the file private; a printed page is an ordinary file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) fail(errno, true);
+  if (::close(fd) != 0) fail(errno, false);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, false);
+}
+
+} // namespace
+
+PrintTarget PrintTargetForPath(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".pdf") return PrintTarget::kPdf;
+  if (extension == ".svg") return PrintTarget::kSvg;
+  if (extension == ".ps") return PrintTarget::kPostScript;
+  if (extension == ".png") return PrintTarget::kPng;
+  throw Error("cannot print to " + Quoted(path) + ": the name must end in .pdf, .svg, .ps or .png");
+}
+
+struct PrinterSurface::Impl {
+  struct Pending {
+    bool any = false;
+    Colour colour = 0;
+  };
+
+  PrintTarget target;
+  std::filesystem::path path;
+  double dpi;
+  double page_width_twips, page_height_twips;
+  bool raster;
+
+  std::vector<std::uint8_t> bytes; // what the document surface wrote so far
+  cairo_surface_t* page = nullptr;
+  cairo_t* cr = nullptr;
+  cairo_surface_t* scratch = nullptr; // measuring, in device pixels
+  cairo_t* measure = nullptr;
+  cairo_font_options_t* options = nullptr;
+  bool finished = false;
+  int pages = 1;
+
+  std::int32_t scale_mode = kUnitTwips;
+  double user_twips_x = 1, user_twips_y = 1; // twips per user unit
+  double x_twips = 0, y_twips = 0;           // the current position
+  Colour back_colour = 0xFFFFFF;
+  Colour fore_colour = 0;
+  FontRef font = Font::CreateDefault();
+  std::map<FontHandle, LogFont> turned_fonts;
+  FontHandle next_handle = 1;
+  FontHandle selected = 0;
+  Pending pending;
+
+  Impl(PrintTarget t, std::filesystem::path p, const PageSetup& setup)
+      : target(t), path(std::move(p)), raster(t == PrintTarget::kPng) {
+    dpi = setup.dots_per_inch > 0 ? setup.dots_per_inch : (raster ? kRasterDotsPerInch : kVectorDotsPerInch);
+    if (!std::isfinite(dpi) || !(setup.width_mm > 0) || !(setup.height_mm > 0) ||
+        !std::isfinite(setup.width_mm) || !std::isfinite(setup.height_mm))
+      throw Error("cannot print to " + Quoted(path) + ": the page and its resolution must be positive");
+    page_width_twips = setup.width_mm / kMillimetresPerInch * kTwipsPerInch;
+    page_height_twips = setup.height_mm / kMillimetresPerInch * kTwipsPerInch;
+    Open(setup);
+  }
+
+  ~Impl() { Close(); }
+
+  void Close() {
+    if (cr) cairo_destroy(cr), cr = nullptr;
+    if (page) cairo_surface_destroy(page), page = nullptr;
+    if (measure) cairo_destroy(measure), measure = nullptr;
+    if (scratch) cairo_surface_destroy(scratch), scratch = nullptr;
+    if (options) cairo_font_options_destroy(options), options = nullptr;
+  }
+
+  void Open(const PageSetup& setup) {
+    const double width_points = setup.width_mm / kMillimetresPerInch * kPointsPerInch;
+    const double height_points = setup.height_mm / kMillimetresPerInch * kPointsPerInch;
+    switch (target) {
+    case PrintTarget::kPdf:
+      page = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
+      break;
+    case PrintTarget::kSvg:
+      page = cairo_svg_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
+      // The page's extent in points, labelled as such: this cairo writes the number in points
+      // whatever unit it is told to label it with.
+      cairo_svg_surface_set_document_unit(page, CAIRO_SVG_UNIT_PT);
+      break;
+    case PrintTarget::kPostScript:
+      page = cairo_ps_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
+      break;
+    case PrintTarget::kPng: {
+      const double width_dots = std::round(setup.width_mm / kMillimetresPerInch * dpi);
+      const double height_dots = std::round(setup.height_mm / kMillimetresPerInch * dpi);
+      if (width_dots < 1 || height_dots < 1 || width_dots > kLargestRasterDots ||
+          height_dots > kLargestRasterDots)
+        throw Error("cannot print to " + Quoted(path) + ": a page of " + std::to_string(width_dots) + " x " +
+                    std::to_string(height_dots) + " dots");
+      page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width_dots),
+                                        static_cast<int>(height_dots));
+      break;
+    }
+    }
+    if (cairo_surface_status(page) != CAIRO_STATUS_SUCCESS)
+      throw Error("cannot print to " + Quoted(path) + ": " +
+                  cairo_status_to_string(cairo_surface_status(page)));
+    cr = cairo_create(page);
+    if (raster) {
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+    } else {
+      cairo_scale(cr, kPointsPerInch / dpi, kPointsPerInch / dpi);
+    }
+    scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    measure = cairo_create(scratch);
+    options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, raster ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+    Check();
+  }
+
+  void Check() const {
+    const cairo_status_t status = cr ? cairo_status(cr) : CAIRO_STATUS_SUCCESS;
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw Error("printing to " + Quoted(path) + " failed: " + cairo_status_to_string(status));
+  }
+
+  void RequireOpen() const {
+    if (finished) throw Error("the printer page of " + Quoted(path) + " is finished");
+  }
+
+  double TwipsPer(std::int32_t unit, double user_twips) const {
+    if (unit == kUnitUser) return user_twips;
+    if (unit == kUnitPixels) return kTwipsPerInch / dpi;
+    return TwipsPerRealUnit(unit); // an Error for a code the printer does not know
+  }
+  double TwipsPerX(std::int32_t unit) const { return TwipsPer(unit, user_twips_x); }
+  double TwipsPerY(std::int32_t unit) const { return TwipsPer(unit, user_twips_y); }
+
+  double TwipsToDevice(double twips) const { return twips * dpi / kTwipsPerInch; }
+  double DeviceX(double x) const { return TwipsToDevice(x * TwipsPerX(scale_mode)); }
+  double DeviceY(double y) const { return TwipsToDevice(y * TwipsPerY(scale_mode)); }
+  double UnitsX(double device) const { return device * kTwipsPerInch / dpi / TwipsPerX(scale_mode); }
+  double UnitsY(double device) const { return device * kTwipsPerInch / dpi / TwipsPerY(scale_mode); }
+
+  void Flush() {
+    if (!pending.any) return;
+    pending.any = false;
+    SetSourceColour(cr, pending.colour);
+    cairo_fill(cr);
+    Check();
+  }
+
+  void Box(double x1, double y1, double x2, double y2, Colour colour) {
+    RequireOpen();
+    const double left = DeviceX(std::min(x1, x2)), right = DeviceX(std::max(x1, x2));
+    const double top = DeviceY(std::min(y1, y2)), bottom = DeviceY(std::max(y1, y2));
+    if (pending.any && pending.colour != colour) Flush();
+    if (raster) {
+      const int dot_left = DotOf(left), dot_top = DotOf(top);
+      cairo_rectangle(cr, dot_left, dot_top, DotOf(right) - dot_left + 1, DotOf(bottom) - dot_top + 1);
+    } else {
+      cairo_rectangle(cr, left, top, right - left + 1, bottom - top + 1);
+    }
+    pending = {true, colour};
+  }
+
+  double EmOfFont() const {
+    return std::max(static_cast<double>(font->Size()) * dpi / kPointsPerInch, kSmallestEm);
+  }
+
+  void UseFont(cairo_t* target_cr, cairo_font_face_t* face, double em) const {
+    cairo_set_font_face(target_cr, face);
+    cairo_set_font_size(target_cr, std::max(em, kSmallestEm));
+    cairo_set_font_options(target_cr, options);
+  }
+
+  cairo_font_face_t* PrinterFace() const {
+    return Face(font->Name(), font->Weight(), font->Italic(), !raster);
+  }
+
+  std::vector<cairo_glyph_t> Glyphs(cairo_t* target_cr, std::u16string_view text, double& advance) const {
+    advance = 0;
+    std::vector<cairo_glyph_t> shaped;
+    if (text.empty()) return shaped;
+    const std::string utf8 = ToUtf8(text);
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(target_cr);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+        scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count, nullptr, nullptr, nullptr);
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw Error("printing to " + Quoted(path) + ": cannot set text: " + cairo_status_to_string(status));
+    if (count > 0) {
+      cairo_text_extents_t extents;
+      cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
+      advance = extents.x_advance;
+      shaped.assign(glyphs, glyphs + count);
+    }
+    cairo_glyph_free(glyphs);
+    return shaped;
+  }
+
+  // Width of the text in the printer's font, in device pixels.
+  double Advance(std::u16string_view text) {
+    UseFont(measure, PrinterFace(), EmOfFont());
+    double advance = 0;
+    Glyphs(measure, text, advance);
+    return advance;
+  }
+
+  double CellHeight() {
+    UseFont(measure, PrinterFace(), EmOfFont());
+    cairo_font_extents_t extents;
+    cairo_font_extents(measure, &extents);
+    return extents.ascent + extents.descent;
+  }
+
+  double TurnedEm(const LogFont& log_font, cairo_font_face_t* face) {
+    if (log_font.height < 0) return -log_font.height * dpi / kLogicalPixelsPerInch;
+    if (log_font.height == 0) return EmOfFont();
+    // A positive height is the whole cell; find the character height that gives it.
+    constexpr double kProbeEm = 100;
+    UseFont(measure, face, kProbeEm);
+    cairo_font_extents_t extents;
+    cairo_font_extents(measure, &extents);
+    const double cell = log_font.height * dpi / kLogicalPixelsPerInch;
+    const double probe_cell = extents.ascent + extents.descent;
+    return probe_cell > 0 ? cell * kProbeEm / probe_cell : cell;
+  }
+
+  void PrintText(std::u16string_view text) {
+    RequireOpen();
+    Flush();
+    cairo_font_face_t* face = nullptr;
+    double em = 0;
+    std::int32_t escapement = 0;
+    if (selected != 0) {
+      const LogFont& log_font = turned_fonts.at(selected);
+      face = Face(log_font.face_name, log_font.weight, log_font.italic, !raster);
+      em = TurnedEm(log_font, face);
+      escapement = log_font.escapement;
+    } else {
+      face = PrinterFace();
+      em = EmOfFont();
+    }
+    cairo_save(cr);
+    cairo_translate(cr, TwipsToDevice(x_twips), TwipsToDevice(y_twips));
+    double cos_a = 1, sin_a = 0;
+    TurnVector(escapement, cos_a, sin_a);
+    cairo_matrix_t turn;
+    // cairo's y axis points down the page, so counter-clockwise is a negative angle.
+    cairo_matrix_init(&turn, cos_a, -sin_a, sin_a, cos_a, 0, 0);
+    cairo_transform(cr, &turn);
+    UseFont(cr, face, em);
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr, &extents);
+    double advance = 0;
+    std::vector<cairo_glyph_t> glyphs = Glyphs(cr, text, advance);
+    for (cairo_glyph_t& glyph : glyphs)
+      glyph.y += extents.ascent;
+    SetSourceColour(cr, fore_colour);
+    if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    cairo_restore(cr);
+    Check();
+    x_twips += Advance(text) * kTwipsPerInch / dpi;
+  }
+};
+
+PrinterSurface::PrinterSurface(PrintTarget target, std::filesystem::path path, PageSetup page)
+    : impl_(std::make_unique<Impl>(target, std::move(path), page)) {}
+
+PrinterSurface::~PrinterSurface() = default;
+
+void PrinterSurface::NewPage() {
+  impl_->RequireOpen();
+  if (impl_->target == PrintTarget::kSvg || impl_->target == PrintTarget::kPng)
+    throw Error("cannot start a second page in " + Quoted(impl_->path) + ": the file holds one page");
+  impl_->Flush();
+  cairo_show_page(impl_->cr);
+  impl_->Check();
+  ++impl_->pages;
+  impl_->x_twips = impl_->y_twips = 0;
+}
+
+void PrinterSurface::Finish() {
+  impl_->RequireOpen();
+  impl_->finished = true;
+  impl_->Flush();
+  std::vector<std::uint8_t> file;
+  if (impl_->raster) {
+    cairo_surface_flush(impl_->page);
+    const cairo_status_t status = cairo_surface_write_to_png_stream(impl_->page, AppendBytes, &file);
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw Error("cannot write " + Quoted(impl_->path) + ": " + cairo_status_to_string(status));
+    AddResolution(file, impl_->dpi);
+  } else {
+    cairo_destroy(impl_->cr);
+    impl_->cr = nullptr;
+    cairo_surface_finish(impl_->page);
+    const cairo_status_t status = cairo_surface_status(impl_->page);
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw Error("cannot write " + Quoted(impl_->path) + ": " + cairo_status_to_string(status));
+    file.swap(impl_->bytes);
+  }
+  WriteWhole(impl_->path, file);
+}
+
+bool PrinterSurface::Finished() const {
+  return impl_->finished;
+}
+int PrinterSurface::PageCount() const {
+  return impl_->pages;
+}
+double PrinterSurface::DotsPerInch() const {
+  return impl_->dpi;
+}
+PrintTarget PrinterSurface::Target() const {
+  return impl_->target;
+}
+const std::filesystem::path& PrinterSurface::Path() const {
+  return impl_->path;
+}
+
+void PrinterSurface::Clear() {
+  impl_->RequireOpen();
+  impl_->Flush();
+  SetSourceColour(impl_->cr, impl_->back_colour);
+  cairo_paint(impl_->cr);
+  impl_->Check();
+  impl_->x_twips = impl_->y_twips = 0;
+}
+
+void PrinterSurface::FillBox(double x1, double y1, double x2, double y2, Colour colour) {
+  impl_->Box(x1, y1, x2, y2, colour);
+}
+
+void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour colour) {
+  impl_->RequireOpen();
+  impl_->Flush();
+  cairo_t* cr = impl_->cr;
+  const auto centre = [&](double device) { return impl_->raster ? DotOf(device) + 0.5 : device + 0.5; };
+  cairo_save(cr);
+  cairo_set_line_width(cr, 1);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+  cairo_move_to(cr, centre(impl_->DeviceX(x1)), centre(impl_->DeviceY(y1)));
+  cairo_line_to(cr, centre(impl_->DeviceX(x2)), centre(impl_->DeviceY(y2)));
+  SetSourceColour(cr, colour);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+  impl_->Check();
+}
+
+double PrinterSurface::TextWidth(std::u16string_view text) {
+  return impl_->UnitsX(impl_->Advance(text));
+}
+double PrinterSurface::TextHeight(std::u16string_view) {
+  return impl_->UnitsY(impl_->CellHeight());
+}
+
+double PrinterSurface::CurrentX() const {
+  return impl_->x_twips / impl_->TwipsPerX(impl_->scale_mode);
+}
+double PrinterSurface::CurrentY() const {
+  return impl_->y_twips / impl_->TwipsPerY(impl_->scale_mode);
+}
+void PrinterSurface::SetCurrentX(double x) {
+  impl_->x_twips = x * impl_->TwipsPerX(impl_->scale_mode);
+}
+void PrinterSurface::SetCurrentY(double y) {
+  impl_->y_twips = y * impl_->TwipsPerY(impl_->scale_mode);
+}
+
+void PrinterSurface::Print(std::u16string_view text) {
+  impl_->PrintText(text);
+}
+
+FontRef PrinterSurface::GetFont() const {
+  return impl_->font;
+}
+
+void PrinterSurface::SetFont(FontRef font) {
+  if (!font) throw Error("the printer of " + Quoted(impl_->path) + " needs a font object");
+  impl_->font = std::move(font);
+}
+
+std::int32_t PrinterSurface::ScaleMode() const {
+  return impl_->scale_mode;
+}
+
+void PrinterSurface::SetScaleMode(std::int32_t unit) {
+  if (unit == kUnitUser) {
+    impl_->user_twips_x = impl_->TwipsPerX(impl_->scale_mode);
+    impl_->user_twips_y = impl_->TwipsPerY(impl_->scale_mode);
+  } else {
+    impl_->TwipsPerX(unit); // refuses a code the printer does not know
+  }
+  impl_->scale_mode = unit;
+}
+
+double PrinterSurface::ScaleWidth() const {
+  return impl_->page_width_twips / impl_->TwipsPerX(impl_->scale_mode);
+}
+double PrinterSurface::ScaleHeight() const {
+  return impl_->page_height_twips / impl_->TwipsPerY(impl_->scale_mode);
+}
+
+void PrinterSurface::SetScaleWidth(double width) {
+  if (!std::isfinite(width) || width == 0)
+    throw Error("cannot scale the printer page to " + std::to_string(width));
+  SetScaleMode(kUnitUser);
+  impl_->user_twips_x = impl_->page_width_twips / width;
+}
+
+void PrinterSurface::SetScaleHeight(double height) {
+  if (!std::isfinite(height) || height == 0)
+    throw Error("cannot scale the printer page to " + std::to_string(height));
+  SetScaleMode(kUnitUser);
+  impl_->user_twips_y = impl_->page_height_twips / height;
+}
+
+double PrinterSurface::ScaleX(double value, std::int32_t from_unit, std::int32_t to_unit) const {
+  return value * impl_->TwipsPerX(from_unit) / impl_->TwipsPerX(to_unit);
+}
+
+double PrinterSurface::ScaleY(double value, std::int32_t from_unit, std::int32_t to_unit) const {
+  return value * impl_->TwipsPerY(from_unit) / impl_->TwipsPerY(to_unit);
+}
+
+Colour PrinterSurface::BackColor() const {
+  return impl_->back_colour;
+}
+void PrinterSurface::SetBackColor(Colour colour) {
+  impl_->back_colour = colour;
+}
+Colour PrinterSurface::ForeColor() const {
+  return impl_->fore_colour;
+}
+void PrinterSurface::SetForeColor(Colour colour) {
+  impl_->fore_colour = colour;
+}
+
+Colour PrinterSurface::Point(double x, double y) const {
+  if (!impl_->raster) throw Error("the document page of " + Quoted(impl_->path) + " cannot be read back");
+  if (impl_->cr) impl_->Flush();
+  cairo_surface_flush(impl_->page);
+  const int px = DotOf(impl_->DeviceX(x)), py = DotOf(impl_->DeviceY(y));
+  if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(impl_->page) ||
+      py >= cairo_image_surface_get_height(impl_->page))
+    return -1;
+  const unsigned char* row = cairo_image_surface_get_data(impl_->page) +
+                             static_cast<std::ptrdiff_t>(py) * cairo_image_surface_get_stride(impl_->page);
+  return RgbToHostColour(reinterpret_cast<const std::uint32_t*>(row)[px] & 0xFFFFFFu);
+}
+
+Image PrinterSurface::GetImage() const {
+  if (!impl_->raster) throw Error("the document page of " + Quoted(impl_->path) + " cannot be read back");
+  if (impl_->cr) impl_->Flush();
+  cairo_surface_flush(impl_->page);
+  Image image;
+  image.width = cairo_image_surface_get_width(impl_->page);
+  image.height = cairo_image_surface_get_height(impl_->page);
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  const unsigned char* data = cairo_image_surface_get_data(impl_->page);
+  const int stride = cairo_image_surface_get_stride(impl_->page);
+  for (int y = 0; y < image.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < image.width; ++x)
+      image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFFu;
+  }
+  return image;
+}
+
+void PrinterSurface::Refresh() {}
+
+FontHandle PrinterSurface::CreateFontIndirect(const LogFont& font) {
+  LogFont kept = font;
+  if (kept.face_name.size() > 31) kept.face_name.resize(31);
+  const FontHandle handle = impl_->next_handle++;
+  impl_->turned_fonts.emplace(handle, kept);
+  return handle;
+}
+
+FontHandle PrinterSurface::SelectObject(FontHandle font) {
+  if (font != 0 && !impl_->turned_fonts.contains(font))
+    throw Error("selecting a font that was never created: " + std::to_string(font));
+  const FontHandle previous = impl_->selected;
+  impl_->selected = font;
+  return previous;
+}
+
+void PrinterSurface::DeleteObject(FontHandle font) {
+  impl_->turned_fonts.erase(font);
+  if (impl_->selected == font) impl_->selected = 0;
+}
+
+std::size_t PrinterSurface::LiveFontCount() const {
+  return impl_->turned_fonts.size();
+}
+
+} // namespace quorvel::platform
