@@ -25,7 +25,7 @@ enum : std::int32_t {
 // Twips per unit for the real units; pixels depend on the surface.
 double TwipsPerRealUnit(std::int32_t unit);
 
-// The description of a turned font, as a GDI LOGFONT carries it.
+// What a turned font is made of, as a GDI LOGFONT carries it.
 struct LogFont {
   std::int16_t height = 0;  // negative: character height in device pixels; 0: the default height
   std::int32_t escapement = 0;  // tenths of a degree, counter-clockwise
