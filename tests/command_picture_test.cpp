@@ -1,44 +1,29 @@
 // The command's picture output: PNG files of the control's picture, the screen's resolution, the
 // control's extent and the clipboard.
 #include "platform/png.h"
+#include "support/command_runner.h"
 #include "support/reader.h"
 
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace quorvel {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-#ifdef QUORVEL_COMMAND
-constexpr bool kHaveCommand = true;
-constexpr const char* kCommand = QUORVEL_COMMAND;
-#else
-constexpr bool kHaveCommand = false;
-constexpr const char* kCommand = "";
-#endif
+using Outcome = testing::CommandRun;
 
 class CommandPicture : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!kHaveCommand) GTEST_SKIP() << "the quorvel command is not built";
+    if (!testing::kHaveCommand) GTEST_SKIP() << "the quorvel command is not built";
     folder_ = std::filesystem::temp_directory_path() / ("quorvel-picture-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
   }
@@ -46,47 +31,8 @@ protected:
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
-  // Output goes to files, so that a full pipe never stalls the command.
-  Outcome Run(std::vector<std::string> args, std::vector<std::string> unset = {}) {
-    args.insert(args.begin(), kCommand);
-    std::vector<char*> argv;
-    for (auto& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables;
-    for (char** v = environ; *v != nullptr; ++v) {
-      const std::string variable = *v;
-      bool dropped = false;
-      for (const std::string& name : unset)
-        dropped = dropped || variable.rfind(name + "=", 0) == 0;
-      if (!dropped) variables.push_back(variable);
-    }
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-      envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    const std::string out_path = (folder_ / "stdout").string(), err_path = (folder_ / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    Outcome outcome;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    const auto slurp = [](const std::string& path) {
-      std::ifstream in(path);
-      std::stringstream text;
-      text << in.rdbuf();
-      return text.str();
-    };
-    outcome.out = slurp(out_path);
-    outcome.err = slurp(err_path);
-    return outcome;
+  Outcome Run(std::vector<std::string> args, const std::vector<std::string>& unset = {}) {
+    return testing::RunQuorvel(std::move(args), unset);
   }
 
   std::string File(const char* name) const { return (folder_ / name).string(); }

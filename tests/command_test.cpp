@@ -1,9 +1,6 @@
 // The quorvel command as a user runs it: exit statuses, the dump, and saved stores.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,70 +9,21 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/command_runner.h"
 
 namespace {
 
-struct CommandResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using CommandResult = quorvel::testing::CommandRun;
+using quorvel::testing::RunQuorvel;
 
-#ifdef QUORVEL_COMMAND
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return text;
-}
-
-CommandResult RunCommand(std::vector<std::string> args) {
-  args.insert(args.begin(), QUORVEL_COMMAND);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  // Standard error goes to a file so that a full pipe can never stall the child.
-  char err_path[] = "/tmp/quorvel-command-err-XXXXXX";
-  const int err_fd = ::mkstemp(err_path);
-  int out_pipe[2];
-  if (err_fd < 0 || ::pipe(out_pipe) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
-  CommandResult result;
-  result.out = ReadAll(out_pipe[0]);
-  if (spawned == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ::lseek(err_fd, 0, SEEK_SET);
-  result.err = ReadAll(err_fd);
-  ::unlink(err_path);
-  return result;
-}
-
-#define REQUIRE_COMMAND() (void)0
-#else
-CommandResult RunCommand(std::vector<std::string>) { return {}; }
-#define REQUIRE_COMMAND() GTEST_SKIP() << "the quorvel command is not built"
-#endif
+#define REQUIRE_COMMAND() \
+  if (!quorvel::testing::kHaveCommand) GTEST_SKIP() << "the quorvel command is not built"
 
 using Json = nlohmann::json;
 
 TEST(Command, DumpReportsWhatTheBuildDerived) {
   REQUIRE_COMMAND();
-  const CommandResult r = RunCommand({"-s", "CODE39", "-d", "CODE39", "--dump"});
+  const CommandResult r = RunQuorvel({"-s", "CODE39", "-d", "CODE39", "--dump"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Json dump = Json::parse(r.out);
   EXPECT_EQ(dump["BarCodeStyle"], 8);
@@ -96,7 +44,7 @@ TEST(Command, DumpReportsWhatTheBuildDerived) {
 
 TEST(Command, SettingsApplyInOrderAndConvertTheirValues) {
   REQUIRE_COMMAND();
-  const CommandResult r = RunCommand({"--set", "UseCheckCode=false", "-s", "qv_pzn", "-d", "123456", "--set",
+  const CommandResult r = RunQuorvel({"--set", "UseCheckCode=false", "-s", "qv_pzn", "-d", "123456", "--set",
                                       "BarsColor=#FF0000", "--set", "textalignment=Center", "--dump"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Json dump = Json::parse(r.out);
@@ -104,14 +52,14 @@ TEST(Command, SettingsApplyInOrderAndConvertTheirValues) {
   EXPECT_EQ(dump["Properties"]["BarsColor"], 255);
   EXPECT_EQ(dump["Properties"]["TextAlignment"], 2);
 
-  const CommandResult demo = RunCommand({"-s", "29", "--demo", "--dump"});
+  const CommandResult demo = RunQuorvel({"-s", "29", "--demo", "--dump"});
   ASSERT_EQ(demo.status, 0) << demo.err;
   EXPECT_EQ(Json::parse(demo.out)["BarCodeInput"], "123456");
 }
 
 TEST(Command, ExitStatusesTellRejectedInputFromUsageErrors) {
   REQUIRE_COMMAND();
-  const CommandResult rejected = RunCommand({"-s", "CODE39", "-d", "code39"});
+  const CommandResult rejected = RunQuorvel({"-s", "CODE39", "-d", "code39"});
   EXPECT_EQ(rejected.status, 1);
   EXPECT_NE(rejected.err.find("qv_Code39"), std::string::npos) << rejected.err;
   EXPECT_NE(rejected.err.find("code39"), std::string::npos) << rejected.err;
@@ -131,7 +79,7 @@ TEST(Command, ExitStatusesTellRejectedInputFromUsageErrors) {
   };
   for (const Row& row : usage) {
     SCOPED_TRACE(row.args.front() + " " + row.args.back());
-    const CommandResult r = RunCommand(row.args);
+    const CommandResult r = RunQuorvel(row.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -143,15 +91,15 @@ TEST(Command, SavedStoreReloadsToTheSameState) {
   const auto dir = std::filesystem::temp_directory_path() / ("quorvel-command-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string store = (dir / "form.json").string();
-  const CommandResult saved = RunCommand({"-s", "Code39Ext", "-d", "Ab-1", "--set", "BorderLeft=40", "--set",
+  const CommandResult saved = RunQuorvel({"-s", "Code39Ext", "-d", "Ab-1", "--set", "BorderLeft=40", "--set",
                                           "WideNarrowRatio=2", "--save", store, "--dump"});
   ASSERT_EQ(saved.status, 0) << saved.err;
-  const CommandResult loaded = RunCommand({"--load", store, "--dump"});
+  const CommandResult loaded = RunQuorvel({"--load", store, "--dump"});
   ASSERT_EQ(loaded.status, 0) << loaded.err;
   EXPECT_EQ(Json::parse(saved.out), Json::parse(loaded.out));
 
   std::ofstream(dir / "broken.json") << "{";
-  const CommandResult broken = RunCommand({"--load", (dir / "broken.json").string()});
+  const CommandResult broken = RunQuorvel({"--load", (dir / "broken.json").string()});
   EXPECT_EQ(broken.status, 2);
   EXPECT_NE(broken.err.find("broken.json"), std::string::npos) << broken.err;
   std::filesystem::remove_all(dir);
@@ -159,7 +107,7 @@ TEST(Command, SavedStoreReloadsToTheSameState) {
 
 TEST(Command, ListsTheStylesFromTheRegistry) {
   REQUIRE_COMMAND();
-  const CommandResult r = RunCommand({"--list-styles"});
+  const CommandResult r = RunQuorvel({"--list-styles"});
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 36);
   EXPECT_NE(r.out.find("14  qv_EAN_13"), std::string::npos) << r.out;
