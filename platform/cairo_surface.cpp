@@ -1,5 +1,6 @@
 #include "platform/cairo_surface.h"
 
+#include "platform/cairo_support.h"
 #include "platform/colour.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -35,86 +36,6 @@ constexpr std::size_t kScaledFontCacheLimit = 256;
 
 int DevicePixel(double pixels) {
   return static_cast<int>(std::floor(std::clamp(pixels, -kFarOutside, kFarOutside) + kEdgeTolerance));
-}
-
-struct FaceKey {
-  std::string family;
-  int weight;
-  bool italic;
-  auto operator<=>(const FaceKey&) const = default;
-};
-
-void SetPatternBool(FcPattern* pattern, const char* key, bool value) {
-  FcPatternDel(pattern, key);
-  FcPatternAddBool(pattern, key, value ? FcTrue : FcFalse);
-}
-
-// Screen text is bilevel and fully hinted (by the autohinter, whose bilevel digits come out
-// cleaner than the fonts' own instructions) whatever the desktop's settings say, so that its
-// pixels are those of the fore colour alone.
-cairo_font_face_t* LoadFace(const FaceKey& key) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(key.weight, 1, 1000)));
-  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (match == nullptr) throw Error("no font matches \"" + key.family + "\"");
-  SetPatternBool(match, FC_ANTIALIAS, false);
-  SetPatternBool(match, FC_HINTING, true);
-  SetPatternBool(match, FC_AUTOHINT, true);
-  FcPatternDel(match, FC_HINT_STYLE);
-  FcPatternAddInteger(match, FC_HINT_STYLE, FC_HINT_FULL);
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
-  FcPatternDestroy(match);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
-    throw Error("cannot load the font \"" + key.family + "\"");
-  }
-  return face;
-}
-
-// Faces live as long as the process: a few per font family in use.
-cairo_font_face_t* Face(const std::u16string& family, std::int32_t weight, bool italic) {
-  static std::mutex mutex;
-  static std::map<FaceKey, cairo_font_face_t*> faces;
-  FaceKey key{ToUtf8(family), weight <= 0 ? Font::kNormalWeight : weight, italic};
-  const std::lock_guard lock(mutex);
-  auto found = faces.find(key);
-  if (found == faces.end()) found = faces.emplace(key, LoadFace(key)).first;
-  return found->second;
-}
-
-void SetSourceColour(cairo_t* cr, Colour colour) {
-  const std::uint32_t rgb = HostColourToRgb(colour);
-  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-}
-
-// Counter-clockwise on the screen; exact for the quarter turns.
-void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a) {
-  const std::int32_t tenths = ((escapement % 3600) + 3600) % 3600;
-  switch (tenths) {
-  case 0:
-    cos_a = 1, sin_a = 0;
-    return;
-  case 900:
-    cos_a = 0, sin_a = 1;
-    return;
-  case 1800:
-    cos_a = -1, sin_a = 0;
-    return;
-  case 2700:
-    cos_a = 0, sin_a = -1;
-    return;
-  default: {
-    const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
-    cos_a = std::cos(radians);
-    sin_a = std::sin(radians);
-  }
-  }
 }
 
 struct Glyphs {
@@ -231,7 +152,7 @@ struct CairoSurface::Impl {
   }
 
   cairo_scaled_font_t* SurfaceFont() {
-    return Scaled(Face(font->Name(), font->Weight(), font->Italic()), font->Size() * PixelsPerPoint(), 0);
+    return Scaled(FontFace(font->Name(), font->Weight(), font->Italic(), GlyphRendering::kScreen), font->Size() * PixelsPerPoint(), 0);
   }
 
   // A font's cell: ascent and descent in whole pixels.
@@ -243,7 +164,7 @@ struct CairoSurface::Impl {
   }
 
   cairo_scaled_font_t* TurnedScaled(const LogFont& log_font, std::int32_t escapement) {
-    cairo_font_face_t* face = Face(log_font.face_name, log_font.weight, log_font.italic);
+    cairo_font_face_t* face = FontFace(log_font.face_name, log_font.weight, log_font.italic, GlyphRendering::kScreen);
     double em = 0;
     if (log_font.height < 0) {
       em = -static_cast<double>(log_font.height);

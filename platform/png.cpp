@@ -1,5 +1,6 @@
 #include "platform/png.h"
 
+#include "platform/cairo_support.h"
 #include "platform/error.h"
 
 #include <cairo.h>
@@ -20,12 +21,6 @@ struct ReadCursor {
   std::span<const std::uint8_t> bytes;
   std::size_t offset = 0;
 };
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
 
 cairo_status_t TakeBytes(void* closure, unsigned char* data, unsigned int length) {
   auto* cursor = static_cast<ReadCursor*>(closure);
@@ -97,39 +92,7 @@ void WritePng(const Image& image, const std::filesystem::path& path) {
   } catch (const Error& error) {
     throw Error("cannot write " + Describe(path) + ": " + error.what());
   }
-  const std::filesystem::path folder =
-      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw Error("cannot write " + Describe(path) + ": " + std::strerror(errno));
-  const auto fail = [&](int error_number) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw Error("cannot write " + Describe(path) + ": " + std::strerror(error_number));
-  };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  // mkstemp makes the file private; a picture is an ordinary file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    const int error_number = errno;
-    ::unlink(temporary.c_str());
-    throw Error("cannot write " + Describe(path) + ": " + std::strerror(error_number));
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error_number = errno;
-    ::unlink(temporary.c_str());
-    throw Error("cannot write " + Describe(path) + ": " + std::strerror(error_number));
-  }
+  WriteWholeFile(path, bytes);
 }
 
 Image ReadPng(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #include "platform/printer_surface.h"
 
+#include "platform/cairo_support.h"
 #include "platform/colour.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -52,88 +53,6 @@ int DotOf(double device) {
   return static_cast<int>(std::floor(std::clamp(device, -kFarOutside, kFarOutside) + kDotEdgeTolerance));
 }
 
-struct FaceKey {
-  std::string family;
-  int weight;
-  bool italic;
-  bool antialias;
-  auto operator<=>(const FaceKey&) const = default;
-};
-
-void ReplaceBool(FcPattern* pattern, const char* key, bool value) {
-  FcPatternDel(pattern, key);
-  FcPatternAddBool(pattern, key, value ? FcTrue : FcFalse);
-}
-
-// Paper text keeps the outlines as drawn: no hinting, so that widths scale with the size.
-cairo_font_face_t* LoadFace(const FaceKey& key) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(key.weight, 1, 1000)));
-  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (match == nullptr) throw Error("no font matches \"" + key.family + "\"");
-  ReplaceBool(match, FC_HINTING, false);
-  ReplaceBool(match, FC_ANTIALIAS, key.antialias);
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
-  FcPatternDestroy(match);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
-    throw Error("cannot load the font \"" + key.family + "\"");
-  }
-  return face;
-}
-
-// Faces live as long as the process: a few per font family in use.
-cairo_font_face_t* Face(const std::u16string& family, std::int32_t weight, bool italic, bool antialias) {
-  static std::mutex mutex;
-  static std::map<FaceKey, cairo_font_face_t*> faces;
-  FaceKey key{ToUtf8(family), weight <= 0 ? Font::kNormalWeight : weight, italic, antialias};
-  const std::lock_guard lock(mutex);
-  auto found = faces.find(key);
-  if (found == faces.end()) found = faces.emplace(key, LoadFace(key)).first;
-  return found->second;
-}
-
-void SetSourceColour(cairo_t* cr, Colour colour) {
-  const std::uint32_t rgb = HostColourToRgb(colour);
-  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-}
-
-// Counter-clockwise on the page; exact for the quarter turns.
-void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a) {
-  const std::int32_t tenths = ((escapement % 3600) + 3600) % 3600;
-  switch (tenths) {
-  case 0:
-    cos_a = 1, sin_a = 0;
-    return;
-  case 900:
-    cos_a = 0, sin_a = 1;
-    return;
-  case 1800:
-    cos_a = -1, sin_a = 0;
-    return;
-  case 2700:
-    cos_a = 0, sin_a = -1;
-    return;
-  default: {
-    const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
-    cos_a = std::cos(radians);
-    sin_a = std::sin(radians);
-  }
-  }
-}
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
@@ -170,35 +89,6 @@ void AddResolution(std::vector<std::uint8_t>& png, double dots_per_inch) {
   chunk.push_back(1); // the unit is the metre
   PutBigEndian(chunk, Crc32(chunk.data() + 4, chunk.size() - 4));
   png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
-}
-
-// The target is either the old file or the whole new one.
-void WriteWhole(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path folder =
-      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw Error("cannot write " + Quoted(path) + ": " + std::strerror(errno));
-  const auto fail = [&](int error_number, bool open) {
-    if (open) ::close(fd);
-    ::unlink(temporary.c_str());
-    throw Error("cannot write " + Quoted(path) + ": " + std::strerror(error_number));
-  };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno, true);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  // mkstemp makes the file private; a printed page is an ordinary file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) fail(errno, true);
-  if (::close(fd) != 0) fail(errno, false);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, false);
 }
 
 } // namespace
@@ -371,8 +261,10 @@ struct PrinterSurface::Impl {
     cairo_set_font_options(target_cr, options);
   }
 
+  GlyphRendering Rendering() const { return raster ? GlyphRendering::kPaperBilevel : GlyphRendering::kPaper; }
+
   cairo_font_face_t* PrinterFace() const {
-    return Face(font->Name(), font->Weight(), font->Italic(), !raster);
+    return FontFace(font->Name(), font->Weight(), font->Italic(), Rendering());
   }
 
   std::vector<cairo_glyph_t> Glyphs(cairo_t* target_cr, std::u16string_view text, double& advance) const {
@@ -433,7 +325,7 @@ struct PrinterSurface::Impl {
     std::int32_t escapement = 0;
     if (selected != 0) {
       const LogFont& log_font = turned_fonts.at(selected);
-      face = Face(log_font.face_name, log_font.weight, log_font.italic, !raster);
+      face = FontFace(log_font.face_name, log_font.weight, log_font.italic, Rendering());
       em = TurnedEm(log_font, face);
       escapement = log_font.escapement;
     } else {
@@ -499,7 +391,7 @@ void PrinterSurface::Finish() {
       throw Error("cannot write " + Quoted(impl_->path) + ": " + cairo_status_to_string(status));
     file.swap(impl_->bytes);
   }
-  WriteWhole(impl_->path, file);
+  WriteWholeFile(impl_->path, file);
 }
 
 bool PrinterSurface::Finished() const {

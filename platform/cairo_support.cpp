@@ -1,0 +1,138 @@
+#include "platform/cairo_support.h"
+
+#include <cairo-ft.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <compare>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <numbers>
+
+#include "platform/colour.h"
+#include "platform/error.h"
+#include "platform/font.h"
+#include "platform/text.h"
+
+namespace quorvel::platform {
+
+namespace {
+
+struct FaceKey {
+  std::string family;
+  int weight;
+  bool italic;
+  GlyphRendering rendering;
+  auto operator<=>(const FaceKey&) const = default;
+};
+
+void ReplaceBool(FcPattern* pattern, const char* key, bool value) {
+  FcPatternDel(pattern, key);
+  FcPatternAddBool(pattern, key, value ? FcTrue : FcFalse);
+}
+
+cairo_font_face_t* LoadFace(const FaceKey& key) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(key.weight, 1, 1000)));
+  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) throw Error("no font matches \"" + key.family + "\"");
+  if (key.rendering == GlyphRendering::kScreen) {
+    ReplaceBool(match, FC_ANTIALIAS, false);
+    ReplaceBool(match, FC_HINTING, true);
+    ReplaceBool(match, FC_AUTOHINT, true);
+    FcPatternDel(match, FC_HINT_STYLE);
+    FcPatternAddInteger(match, FC_HINT_STYLE, FC_HINT_FULL);
+  } else {
+    ReplaceBool(match, FC_HINTING, false);
+    ReplaceBool(match, FC_ANTIALIAS, key.rendering == GlyphRendering::kPaper);
+  }
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+  FcPatternDestroy(match);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    throw Error("cannot load the font \"" + key.family + "\"");
+  }
+  return face;
+}
+
+std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+}  // namespace
+
+cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
+                            GlyphRendering rendering) {
+  static std::mutex mutex;
+  static std::map<FaceKey, cairo_font_face_t*> faces;
+  FaceKey key{ToUtf8(family), weight <= 0 ? Font::kNormalWeight : weight, italic, rendering};
+  const std::lock_guard lock(mutex);
+  auto found = faces.find(key);
+  if (found == faces.end()) found = faces.emplace(key, LoadFace(key)).first;
+  return found->second;
+}
+
+void SetSourceColour(cairo_t* cr, Colour colour) {
+  const std::uint32_t rgb = HostColourToRgb(colour);
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a) {
+  const std::int32_t tenths = ((escapement % 3600) + 3600) % 3600;
+  switch (tenths) {
+    case 0: cos_a = 1, sin_a = 0; return;
+    case 900: cos_a = 0, sin_a = 1; return;
+    case 1800: cos_a = -1, sin_a = 0; return;
+    case 2700: cos_a = 0, sin_a = -1; return;
+    default: {
+      const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
+      cos_a = std::cos(radians);
+      sin_a = std::sin(radians);
+    }
+  }
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) throw Error("cannot write " + Quoted(path) + ": " + std::strerror(errno));
+  const auto fail = [&](int error_number, bool open) {
+    if (open) ::close(fd);
+    ::unlink(temporary.c_str());
+    throw Error("cannot write " + Quoted(path) + ": " + std::strerror(error_number));
+  };
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, true);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  // mkstemp makes the file private; a picture or a page is an ordinary file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) fail(errno, true);
+  if (::close(fd) != 0) fail(errno, false);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, false);
+}
+
+}  // namespace quorvel::platform

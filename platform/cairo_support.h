@@ -1,0 +1,43 @@
+// What the cairo surfaces share: font faces through fontconfig, colours, turns and whole files.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "control/state.h"
+
+namespace quorvel::platform {
+
+enum class GlyphRendering {
+  // Bilevel and fully hinted (by the autohinter, whose bilevel digits come out cleaner than the
+  // fonts' own instructions) whatever the desktop's settings say, so that a screen's text pixels
+  // are those of the fore colour alone.
+  kScreen,
+  // The outlines as drawn, unhinted, so that widths scale with the size; smooth for documents.
+  kPaper,
+  // Unhinted and bilevel, for raster pages.
+  kPaperBilevel,
+};
+
+// Faces live as long as the process: a few per font family in use. No match is an Error.
+cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
+                            GlyphRendering rendering);
+
+void SetSourceColour(cairo_t* cr, Colour colour);
+
+// The direction of a turn given in tenths of a degree counter-clockwise; exact for quarter turns.
+void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a);
+
+// A cairo write function that appends to a std::vector<std::uint8_t>.
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length);
+
+// Writes a temporary file beside the target and renames it over the target, so that the target
+// is either the old file or the whole new one. Errors name the file.
+void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace quorvel::platform
