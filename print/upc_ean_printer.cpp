@@ -2,6 +2,7 @@
 
 #include "platform/surface.h"
 #include "print/printer_geometry.h"
+#include "render/retail_text.h"
 #include "render/screen_layout.h"
 #include "render/text.h"
 
@@ -12,10 +13,6 @@
 namespace quorvel {
 
 namespace {
-
-struct ModuleRange {
-  int first, last;
-};
 
 // Lengths and positions in modules from the first module of the symbol.
 struct RetailPrintLayout {
@@ -66,37 +63,6 @@ RetailPrintLayout LayoutOf(const ControlState& state) {
   }
 }
 
-bool IsLongBar(const RetailPrintLayout& layout, int module) {
-  for (const ModuleRange& range : layout.long_bars)
-    if (module >= range.first && module <= range.last) return true;
-  return false;
-}
-
-std::u16string_view BookLabel(std::int32_t style) {
-  switch (style) {
-  case qv_ISBN:
-    return u"ISBN";
-  case qv_ISMN:
-    return u"ISMN";
-  case qv_ISSN:
-    return u"ISSN";
-  default:
-    return {};
-  }
-}
-
-// Characters from a 1-based position; fewer when the text is shorter.
-std::u16string_view Part(std::u16string_view text, std::size_t position, std::size_t count) {
-  if (position == 0 || position > text.size()) return {};
-  return text.substr(position - 1, count);
-}
-
-std::u16string_view TrimSpaces(std::u16string_view text) {
-  const std::size_t first = text.find_first_not_of(u' ');
-  if (first == std::u16string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(u' ') - first + 1);
-}
-
 class RetailPrinter {
 public:
   RetailPrinter(ControlState& state, platform::ControlHost& host, float origin_x, float origin_y)
@@ -135,7 +101,7 @@ private:
     for (std::size_t i = 0; i < state_.Modules.size(); ++i) {
       const int k = static_cast<int>(i) + 1;
       float bar_top = top, bar_bottom = long_bottom;
-      if (!IsLongBar(layout_, k)) {
+      if (!IsLongBar(layout_.long_bars, k)) {
         if (k < layout_.main_modules)
           bar_bottom = base_ - 1.5f * m;
         else

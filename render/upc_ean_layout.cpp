@@ -3,6 +3,7 @@
 #include "platform/surface.h"
 #include "render/bars.h"
 #include "render/font_scope.h"
+#include "render/retail_text.h"
 #include "render/screen_layout.h"
 #include "render/text.h"
 
@@ -13,10 +14,6 @@
 namespace quorvel {
 
 namespace {
-
-struct ModuleRange {
-  int first, last;
-};
 
 // Positions and widths in pixels from the symbol's start, for p pixels per module.
 struct RetailLayout {
@@ -75,28 +72,6 @@ RetailLayout LayoutOf(std::int32_t style, int p) {
   }
 }
 
-bool IsLongBar(const RetailLayout& layout, int module) {
-  for (const ModuleRange& range : layout.long_bars)
-    if (module >= range.first && module <= range.last) return true;
-  return false;
-}
-
-bool IsBookNumber(std::int32_t style) {
-  return style == qv_ISBN || style == qv_ISMN || style == qv_ISSN;
-}
-
-// Characters from a 1-based position; fewer when the text is shorter.
-std::u16string_view Part(std::u16string_view text, std::size_t position, std::size_t count) {
-  if (position == 0 || position > text.size()) return {};
-  return text.substr(position - 1, count);
-}
-
-std::u16string_view TrimSpaces(std::u16string_view text) {
-  const std::size_t first = text.find_first_not_of(u' ');
-  if (first == std::u16string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(u' ') - first + 1);
-}
-
 class RetailPainter {
 public:
   RetailPainter(ControlState& state, platform::ControlHost& host)
@@ -146,7 +121,7 @@ void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host) {
     surface.GetFont()->SetSize(state.PrinterDigitFontSize);
   MeasureTextInk(state, host, nullptr);
   const double label_shift =
-      IsBookNumber(state.BarCodeStyle) ? RoundHalfEven((state.InkHeight + 2) * tppy) : 0;
+      !BookLabel(state.BarCodeStyle).empty() ? RoundHalfEven((state.InkHeight + 2) * tppy) : 0;
   EnsureMinimumExtent(state, host);
   const double bar_length = RoundHalfEven(ExtentAcross(state, host) - (state.InkHeight + 2) * tppy) -
                             state.BorderTop - state.BorderBottom;
@@ -173,7 +148,7 @@ void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host) {
       if (run == 0) continue;
       module += run;
       std::int32_t y1 = RoundToInt32(top), y2 = data_bottom;
-      if (IsLongBar(layout, module)) {
+      if (IsLongBar(layout.long_bars, module)) {
         y2 = long_bottom;
       } else if (module > layout.main_modules) {
         y1 = add_on_top;
@@ -214,10 +189,7 @@ void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host) {
   }
 
   // The book number above the bars, centred as if it always began with "ISBN ".
-  if (IsBookNumber(state.BarCodeStyle)) {
-    const std::u16string label = state.BarCodeStyle == qv_ISBN   ? u"ISBN"
-                                 : state.BarCodeStyle == qv_ISMN ? u"ISMN"
-                                                                 : u"ISSN";
+  if (const std::u16string label(BookLabel(state.BarCodeStyle)); !label.empty()) {
     const double width = surface.TextWidth(u"ISBN " + state.ISBNOutput);
     painter.Print((95 * p * tppx - width) / 2 + xs, state.BorderTop - state.InkTop * tppy,
                   label + u" " + state.ISBNOutput);
