@@ -7,6 +7,7 @@
 #include "platform/png.h"
 #include "platform/printer_surface.h"
 #include "print/printer_layout.h"
+#include "support/cairo_control.h"
 #include "support/reader.h"
 #include "support/retail_modules.h"
 #include "support/u16.h"
@@ -28,22 +29,6 @@ using platform::PrinterSurface;
 using platform::PrintTarget;
 using testing::Read;
 using testing::Symbology;
-
-// A control on the headless host with the surfaces the command uses.
-struct RealControl {
-  RealControl() {
-    host = std::make_unique<platform::MemoryHost>(platform::CreateControlSurface(15, 15),
-                                                  platform::CreateMeasuringBox(15, 15),
-                                                  std::make_unique<platform::MemoryClipboard>());
-    control = std::make_unique<BarCode>(*host);
-    host->Attach(control.get());
-    control->Initialize();
-    control->InitProperties();
-    control->Show();
-  }
-  std::unique_ptr<platform::MemoryHost> host;
-  std::unique_ptr<BarCode> control;
-};
 
 // A square page that holds the symbol in any orientation at (1 cm, 1 cm), with the ITF frame.
 std::shared_ptr<PrinterSurface> PageFor(float width_cm, float height_cm, double dpi,
@@ -104,17 +89,17 @@ TEST(PrintReader, RasterPagesOfEveryReadableStyleDecodeInAllOrientations) {
   for (const Row& row : rows) {
     for (const std::int32_t orientation : {qv_0, qv_90, qv_180, qv_270}) {
       SCOPED_TRACE(testing::U8(row.input) + " in orientation " + std::to_string(orientation));
-      RealControl real;
-      real.control->SetOrientation(orientation);
-      real.control->SetUseCheckCode(row.use_check);
-      if (row.module_cm > 0) real.control->SetPrinterLineWidth(row.module_cm);
-      real.control->SetDrawUpcEanStandard(row.retail);
-      real.control->SetInputAndStyle(row.input, row.style);
-      ASSERT_TRUE(real.control->ValidInput());
+      testing::CairoControl real;
+      real.control.SetOrientation(orientation);
+      real.control.SetUseCheckCode(row.use_check);
+      if (row.module_cm > 0) real.control.SetPrinterLineWidth(row.module_cm);
+      real.control.SetDrawUpcEanStandard(row.retail);
+      real.control.SetInputAndStyle(row.input, row.style);
+      ASSERT_TRUE(real.control.ValidInput());
       // The control's own units: 1.3 cm high, at (1 cm, 1 cm).
-      auto page = PageFor(real.control->PrinterBarcodeWidth(), real.control->PrinterBarcodeHeight(), 300);
-      real.control->SetPrinterObj(page);
-      real.control->BarcodePrint(1, 1);
+      auto page = PageFor(real.control.PrinterBarcodeWidth(), real.control.PrinterBarcodeHeight(), 300);
+      real.control.SetPrinterObj(page);
+      real.control.BarcodePrint(1, 1);
       const testing::Reading reading = Read(page->GetImage(), row.symbology, row.options);
       EXPECT_TRUE(reading.found);
       EXPECT_EQ(reading.text, row.read);
@@ -144,8 +129,8 @@ TEST(PrintReader, RetailLayoutsOnPaperDecodeInAllOrientations) {
   for (const Row& row : rows) {
     for (const std::int32_t orientation : {qv_0, qv_90, qv_180, qv_270}) {
       SCOPED_TRACE(row.read + " in orientation " + std::to_string(orientation));
-      RealControl real;
-      ControlState state = real.control->State();
+      testing::CairoControl real;
+      ControlState state = real.control.State();
       state.BarCodeStyle = row.style;
       state.Modules = row.modules;
       state.BarCodeOutput = state.DisplayText = row.output;
@@ -157,7 +142,7 @@ TEST(PrintReader, RetailLayoutsOnPaperDecodeInAllOrientations) {
       auto page = PageFor(state.PrinterBarcodeWidth, state.PrinterBarcodeHeight, 300);
       state.PrinterObj = page;
       page->SetFont(state.PrinterFont);
-      RenderToPrinter(state, *real.host, 1, 1);
+      RenderToPrinter(state, real.host, 1, 1);
       const testing::Reading reading = Read(page->GetImage(), row.symbology, {.require_add_on = row.add_on});
       ASSERT_TRUE(reading.found);
       EXPECT_EQ(reading.text, row.read);
@@ -188,18 +173,18 @@ TEST(PrintReader, ALabelPrinterPrintsEveryModuleAsTheSameWholeDots) {
   const Row rows[] = {{203, 2, qv_0}, {203, 3, qv_90}, {300, 2, qv_0}, {600, 5, qv_90}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.dpi) + " dpi, " + std::to_string(row.dots) + " dots");
-    RealControl real;
-    real.control->SetOrientation(row.orientation);
-    real.control->SetIncludeText(qv_None);
-    real.control->SetInputAndStyle(u"Code128-2001 on a label", qv_Code128);
+    testing::CairoControl real;
+    real.control.SetOrientation(row.orientation);
+    real.control.SetIncludeText(qv_None);
+    real.control.SetInputAndStyle(u"Code128-2001 on a label", qv_Code128);
     auto page = PageFor(10, 3, row.dpi);
     page->SetScaleMode(platform::kUnitMillimeters); // the printer's unit plays no part
-    real.control->SetPrinterObj(page);
-    real.control->SetPrinterScaleMode(qv_Inches);
+    real.control.SetPrinterObj(page);
+    real.control.SetPrinterScaleMode(qv_Inches);
     // Off the dot grid: 0.123 inch from the page's edge.
-    real.control->BarcodePrint(0.123f, 0.2f, u"", -1, 0.5f, static_cast<float>(row.dots / row.dpi));
+    real.control.BarcodePrint(0.123f, 0.2f, u"", -1, 0.5f, static_cast<float>(row.dots / row.dpi));
 
-    const std::u16string& modules = real.control->State().Modules;
+    const std::u16string& modules = real.control.State().Modules;
     const int across = static_cast<int>((0.2 + 0.25) * row.dpi); // half way along the bars
     const std::vector<bool> dots = DotsThroughBars(page->GetImage(), row.orientation, across);
     const auto first = static_cast<std::size_t>(std::find(dots.begin(), dots.end(), true) - dots.begin());
@@ -217,12 +202,12 @@ TEST(PrintReader, APdfPageCarriesBarsOfThePhysicalWidthAskedFor) {
   fs::create_directories(folder);
   const fs::path pdf = folder / "label.pdf";
 
-  RealControl real;
-  real.control->SetInputAndStyle(u"Code128-2001", qv_Code128);
+  testing::CairoControl real;
+  real.control.SetInputAndStyle(u"Code128-2001", qv_Code128);
   auto printer = std::make_shared<PrinterSurface>(PrintTarget::kPdf, pdf,
                                                   platform::PageSetup{.width_mm = 100, .height_mm = 50});
-  real.control->SetPrinterObj(printer);
-  real.control->BarcodePrint(1, 1); // 0.035 cm modules, 1.3 cm high, at 1 cm from the corner
+  real.control.SetPrinterObj(printer);
+  real.control.BarcodePrint(1, 1); // 0.035 cm modules, 1.3 cm high, at 1 cm from the corner
   printer->Finish();
 
   constexpr double kDpi = 600;
@@ -242,7 +227,7 @@ TEST(PrintReader, APdfPageCarriesBarsOfThePhysicalWidthAskedFor) {
     if (bars.empty() || bars.back().second != x - 1) bars.emplace_back(x, x);
     bars.back().second = x;
   }
-  const std::u16string& modules = real.control->State().Modules;
+  const std::u16string& modules = real.control.State().Modules;
   std::vector<std::pair<std::size_t, std::size_t>> runs; // first module and length of each bar
   for (std::size_t i = 0; i < modules.size(); ++i) {
     if (modules[i] != u'1') continue;

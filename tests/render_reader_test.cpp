@@ -1,9 +1,7 @@
 // The pictures the control draws, read back by the independent reader: every style it knows, in
 // every orientation, at one and two pixels per module, plain and in the retail layout.
 #include "control/barcode.h"
-#include "platform/cairo_surface.h"
-#include "platform/memory_clipboard.h"
-#include "platform/memory_host.h"
+#include "support/cairo_control.h"
 #include "support/reader.h"
 #include "support/u16.h"
 
@@ -17,21 +15,7 @@ namespace {
 
 using testing::Symbology;
 
-struct CairoControl {
-  explicit CairoControl(float twips_per_pixel = 15)
-      : host(platform::CreateControlSurface(twips_per_pixel, twips_per_pixel),
-             platform::CreateMeasuringBox(twips_per_pixel, twips_per_pixel),
-             std::make_unique<platform::MemoryClipboard>(),
-             {.twips_per_pixel_x = twips_per_pixel, .twips_per_pixel_y = twips_per_pixel}),
-        control(host) {
-    host.Attach(&control);
-    control.Initialize();
-    control.InitProperties();
-    control.Show();
-  }
-  platform::MemoryHost host;
-  BarCode control;
-};
+using testing::CairoControl;
 
 struct Row {
   std::int32_t style;
