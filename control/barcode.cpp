@@ -1,18 +1,17 @@
 #include "control/barcode.h"
 
-#include <algorithm>
-
 #include "platform/error.h"
 #include "render/picture.h"
 #include "render/screen_layout.h"
 #include "symbologies/styles.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 BarCode::BarCode(platform::ControlHost& host) : host_(host) {}
 
-template <typename T>
-void BarCode::StoreAndRebuild(T& field, T value, std::u16string_view key) {
+template <typename T> void BarCode::StoreAndRebuild(T& field, T value, std::u16string_view key) {
   field = value;
   host_.PropertyChanged(key);
   RebuildBarcode();
@@ -33,16 +32,24 @@ void BarCode::SetBarCodeInput(const std::u16string& input) {
   host_.RaiseEvent(platform::BarcodeInputChange{std::move(old_input)});
 }
 
-void BarCode::SetUseCheckCode(bool use) { StoreAndRebuild(state_.UseCheckCode, use, u"UseCheckCode"); }
+void BarCode::SetUseCheckCode(bool use) {
+  StoreAndRebuild(state_.UseCheckCode, use, u"UseCheckCode");
+}
 void BarCode::SetWideNarrowRatio(std::int32_t ratio) {
   StoreAndRebuild(state_.WideNarrowRatio, ratio, u"WideNarrowRatio");
 }
 void BarCode::SetCode11CheckCharacters(std::int32_t count) {
   StoreAndRebuild(state_.Code11CheckCharacters, count, u"Code11CheckCharacters");
 }
-void BarCode::SetCodabarStart(std::int32_t start) { StoreAndRebuild(state_.CodabarStart, start, u"CodabarStart"); }
-void BarCode::SetCodabarEnd(std::int32_t end) { StoreAndRebuild(state_.CodabarEnd, end, u"CodabarEnd"); }
-void BarCode::SetAdd0ToInt25(bool add) { StoreAndRebuild(state_.Add0ToInt25, add, u"Add0ToInt25"); }
+void BarCode::SetCodabarStart(std::int32_t start) {
+  StoreAndRebuild(state_.CodabarStart, start, u"CodabarStart");
+}
+void BarCode::SetCodabarEnd(std::int32_t end) {
+  StoreAndRebuild(state_.CodabarEnd, end, u"CodabarEnd");
+}
+void BarCode::SetAdd0ToInt25(bool add) {
+  StoreAndRebuild(state_.Add0ToInt25, add, u"Add0ToInt25");
+}
 void BarCode::SetConvertUPCAtoE(bool convert) {
   StoreAndRebuild(state_.ConvertUPCAtoE, convert, u"ConvertUPCAtoE");
 }
@@ -52,11 +59,15 @@ void BarCode::SetConvertUPCEtoA(bool convert) {
 void BarCode::SetDrawUpcEanStandard(bool draw) {
   StoreAndRebuild(state_.DrawUpcEanStandard, draw, u"DrawUpcEanStandard");
 }
-void BarCode::SetIncludeText(std::int32_t which) { StoreAndRebuild(state_.IncludeText, which, u"IncludeText"); }
+void BarCode::SetIncludeText(std::int32_t which) {
+  StoreAndRebuild(state_.IncludeText, which, u"IncludeText");
+}
 void BarCode::SetTextAlignment(std::int32_t alignment) {
   StoreAndRebuild(state_.TextAlignment, alignment, u"TextAlignment");
 }
-void BarCode::SetBarsColor(Colour colour) { StoreAndRebuild(state_.BarsColor, colour, u"BarsColor"); }
+void BarCode::SetBarsColor(Colour colour) {
+  StoreAndRebuild(state_.BarsColor, colour, u"BarsColor");
+}
 void BarCode::SetPrinterLineWidth(float width) {
   StoreAndRebuild(state_.PrinterLineWidth, width, u"PrinterLineWidth");
 }
@@ -90,7 +101,9 @@ void BarCode::SetAutoSize(std::int32_t mode) {
   host_.RaiseEvent(platform::AutoSizeChange{old_mode});
 }
 
-Colour BarCode::BackColor() const { return host_.ControlSurface().BackColor(); }
+Colour BarCode::BackColor() const {
+  return host_.ControlSurface().BackColor();
+}
 
 void BarCode::SetBackColor(Colour colour) {
   host_.ControlSurface().SetBackColor(colour);
@@ -98,7 +111,9 @@ void BarCode::SetBackColor(Colour colour) {
   RebuildBarcode();
 }
 
-Colour BarCode::TextColor() const { return host_.ControlSurface().ForeColor(); }
+Colour BarCode::TextColor() const {
+  return host_.ControlSurface().ForeColor();
+}
 
 void BarCode::SetTextColor(Colour colour) {
   host_.ControlSurface().SetForeColor(colour);
@@ -106,7 +121,9 @@ void BarCode::SetTextColor(Colour colour) {
   RebuildBarcode();
 }
 
-platform::FontRef BarCode::Font() const { return host_.ControlSurface().GetFont(); }
+platform::FontRef BarCode::Font() const {
+  return host_.ControlSurface().GetFont();
+}
 
 void BarCode::SetFont(platform::FontRef font) {
   if (!font) throw Error("Font needs a font object");
@@ -117,7 +134,9 @@ void BarCode::SetFont(platform::FontRef font) {
   RebuildBarcode();
 }
 
-bool BarCode::Enabled() const { return host_.Enabled(); }
+bool BarCode::Enabled() const {
+  return host_.Enabled();
+}
 
 void BarCode::SetEnabled(bool enabled) {
   host_.SetEnabled(enabled);
@@ -131,7 +150,8 @@ std::int32_t BarCode::BorderPixels(std::int32_t twips) const {
 }
 
 void BarCode::SetBorder(std::int32_t& field, double pixels, std::u16string_view key) {
-  StoreAndRebuild(field, RoundToInt32(static_cast<double>(state_.TwipsPerPixelY) * std::min(pixels, 50.0)), key);
+  StoreAndRebuild(field, RoundToInt32(static_cast<double>(state_.TwipsPerPixelY) * std::min(pixels, 50.0)),
+                  key);
 }
 
 platform::FontRef BarCode::PrinterFont() {
@@ -148,7 +168,8 @@ void BarCode::SetPrinterFont(platform::FontRef font) {
 
 void BarCode::SetPrinterScaleMode(std::int32_t unit) {
   if (unit != state_.PrinterScaleMode) {
-    if (!state_.PrinterObj) throw Error("PrinterScaleMode: converting the printer lengths needs a printer object");
+    if (!state_.PrinterObj)
+      throw Error("PrinterScaleMode: converting the printer lengths needs a printer object");
     const platform::Surface& printer = *state_.PrinterObj;
     const auto line_width =
         static_cast<float>(printer.ScaleX(state_.PrinterLineWidth, state_.PrinterScaleMode, unit));
@@ -161,9 +182,13 @@ void BarCode::SetPrinterScaleMode(std::int32_t unit) {
   host_.PropertyChanged(u"PrinterScaleMode");
 }
 
-std::shared_ptr<const platform::Image> BarCode::Picture() const { return quorvel::Picture(state_, host_); }
+std::shared_ptr<const platform::Image> BarCode::Picture() const {
+  return quorvel::Picture(state_, host_);
+}
 
-void BarCode::CopyToClipboard() { quorvel::CopyToClipboard(state_, host_); }
+void BarCode::CopyToClipboard() {
+  quorvel::CopyToClipboard(state_, host_);
+}
 
 void BarCode::SetInputAndStyle(const std::u16string& input, std::int32_t style) {
   if (!host_.CanPropertyChange(u"BarCodeInput")) return;
@@ -191,10 +216,17 @@ void BarCode::RebuildBarcode() {
   host_.PropertyChanged(u"m_ISBNOutput");
 
   switch (state_.IncludeText) {
-    case qv_None: state_.DisplayText.clear(); break;
-    case qv_BcOutput: state_.DisplayText = state_.BarCodeOutput; break;
-    case qv_BcInput: state_.DisplayText = state_.BarCodeInput; break;
-    default: break;
+  case qv_None:
+    state_.DisplayText.clear();
+    break;
+  case qv_BcOutput:
+    state_.DisplayText = state_.BarCodeOutput;
+    break;
+  case qv_BcInput:
+    state_.DisplayText = state_.BarCodeInput;
+    break;
+  default:
+    break;
   }
 
   const std::size_t length = state_.Modules.size();
@@ -205,7 +237,7 @@ void BarCode::RebuildBarcode() {
     // Bars a module wide with gaps of one and a half.
     modules = static_cast<float>((static_cast<double>(length) - 1) * 1.5 + static_cast<double>(length));
   } else if (state_.BarCodeStyle == qv_ITF) {
-    modules = static_cast<float>(length + 50);  // the bearer frame's 25 modules a side on paper
+    modules = static_cast<float>(length + 50); // the bearer frame's 25 modules a side on paper
   }
 
   for (char16_t& c : state_.DisplayText)
@@ -231,18 +263,31 @@ void BarCode::DigitAllowance() {
   const float allowance = static_cast<float>(digit + 2.0 * state_.PrinterLineWidth);
   int count = 0;
   switch (state_.BarCodeStyle) {
-    case qv_EAN_8: case qv_EAN_13: case qv_EAN_99: case qv_ISBN: case qv_ISMN: case qv_ISSN:
-    case qv_JAN8: case qv_JAN13:
-      count = 1;
-      break;
-    case qv_UPC_A: count = state_.BarCodeInput.size() == 11 ? 2 : 1; break;
-    case qv_UPC_E: count = state_.BarCodeInput.size() == 7 ? 2 : 1; break;
-    default: break;
+  case qv_EAN_8:
+  case qv_EAN_13:
+  case qv_EAN_99:
+  case qv_ISBN:
+  case qv_ISMN:
+  case qv_ISSN:
+  case qv_JAN8:
+  case qv_JAN13:
+    count = 1;
+    break;
+  case qv_UPC_A:
+    count = state_.BarCodeInput.size() == 11 ? 2 : 1;
+    break;
+  case qv_UPC_E:
+    count = state_.BarCodeInput.size() == 7 ? 2 : 1;
+    break;
+  default:
+    break;
   }
   state_.PrinterBarcodeWidth = state_.PrinterBarcodeWidth + static_cast<float>(count) * allowance;
 }
 
-void BarCode::Show() { RebuildBarcode(); }
+void BarCode::Show() {
+  RebuildBarcode();
+}
 
 void BarCode::Resize() {
   if (!state_.Resizing) RebuildBarcode();
@@ -250,8 +295,12 @@ void BarCode::Resize() {
 
 void BarCode::Paint() {}
 
-void BarCode::HostClick() { host_.RaiseEvent(platform::Click{}); }
-void BarCode::HostDblClick() { host_.RaiseEvent(platform::DblClick{}); }
+void BarCode::HostClick() {
+  host_.RaiseEvent(platform::Click{});
+}
+void BarCode::HostDblClick() {
+  host_.RaiseEvent(platform::DblClick{});
+}
 void BarCode::HostMouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
   host_.RaiseEvent(platform::MouseDown{{button, shift, x, y}});
 }
@@ -264,29 +313,63 @@ void BarCode::HostMouseUp(std::int16_t button, std::int16_t shift, float x, floa
 
 std::u16string DemoInput(std::int32_t style, bool use_check_code) {
   switch (style) {
-    case qv_ChinaPostage: case qv_IATA25: case qv_Industrial25: case qv_Matrix25: case qv_MSI_Plessey:
-      return u"12345";
-    case qv_Codabar: case qv_CodabarRationalized: return u"12-32.5/2+1";
-    case qv_Code11: return u"1234-567";
-    case qv_Code128: case qv_Code128B: return u"Code128-2001";
-    case qv_Code128A: return u"CODE128";
-    case qv_Code128C: case qv_EAN_99: return u"1234567890";
-    case qv_Code39: return u"CODE 39";
-    case qv_Code39Ext: return u"39 Ext";
-    case qv_Code93: return u"CODE-93";
-    case qv_Code93Ext: return u"Code-93";
-    case qv_DUN14: case qv_UPC_A: return u"1234567890101";
-    case qv_EAN_8: case qv_JAN8: case qv_Postnet: return u"1234567";
-    case qv_EAN_13: case qv_JAN13: return u"123456789012";
-    case qv_Interleaved25: return use_check_code ? u"12345" : u"123456";
-    case qv_ISBN: case qv_ISMN: case qv_ISSN: case qv_OPC_Code: return u"123456789";
-    case qv_ITF: return u"1234567890123";
-    case qv_PZN: return u"123456";
-    case qv_RoyalMail: return u"ROYALMAIL";
-    case qv_UCC_EAN128: return u"UCC/Ean128";
-    case qv_UPC_E: return u"123456700001";
-    default: return u"";
+  case qv_ChinaPostage:
+  case qv_IATA25:
+  case qv_Industrial25:
+  case qv_Matrix25:
+  case qv_MSI_Plessey:
+    return u"12345";
+  case qv_Codabar:
+  case qv_CodabarRationalized:
+    return u"12-32.5/2+1";
+  case qv_Code11:
+    return u"1234-567";
+  case qv_Code128:
+  case qv_Code128B:
+    return u"Code128-2001";
+  case qv_Code128A:
+    return u"CODE128";
+  case qv_Code128C:
+  case qv_EAN_99:
+    return u"1234567890";
+  case qv_Code39:
+    return u"CODE 39";
+  case qv_Code39Ext:
+    return u"39 Ext";
+  case qv_Code93:
+    return u"CODE-93";
+  case qv_Code93Ext:
+    return u"Code-93";
+  case qv_DUN14:
+  case qv_UPC_A:
+    return u"1234567890101";
+  case qv_EAN_8:
+  case qv_JAN8:
+  case qv_Postnet:
+    return u"1234567";
+  case qv_EAN_13:
+  case qv_JAN13:
+    return u"123456789012";
+  case qv_Interleaved25:
+    return use_check_code ? u"12345" : u"123456";
+  case qv_ISBN:
+  case qv_ISMN:
+  case qv_ISSN:
+  case qv_OPC_Code:
+    return u"123456789";
+  case qv_ITF:
+    return u"1234567890123";
+  case qv_PZN:
+    return u"123456";
+  case qv_RoyalMail:
+    return u"ROYALMAIL";
+  case qv_UCC_EAN128:
+    return u"UCC/Ean128";
+  case qv_UPC_E:
+    return u"123456700001";
+  default:
+    return u"";
   }
 }
 
-}  // namespace quorvel
+} // namespace quorvel

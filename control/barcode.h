@@ -1,20 +1,20 @@
 // The barcode control: properties, methods and events over one control state record.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-
 #include "control/state.h"
 #include "platform/font.h"
 #include "platform/host.h"
 #include "platform/image.h"
 #include "platform/surface.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 namespace quorvel {
 
 class BarCode : public platform::HostedControl {
- public:
+public:
   explicit BarCode(platform::ControlHost& host);
   BarCode(const BarCode&) = delete;
   BarCode& operator=(const BarCode&) = delete;
@@ -127,12 +127,11 @@ class BarCode : public platform::HostedControl {
   const ControlState& State() const { return state_; }
   platform::ControlHost& Host() { return host_; }
 
- private:
+private:
   std::int32_t BorderPixels(std::int32_t twips) const;
   void SetBorder(std::int32_t& field, double pixels, std::u16string_view key);
   // Store, notify and rebuild: the shape of most writes.
-  template <typename T>
-  void StoreAndRebuild(T& field, T value, std::u16string_view key);
+  template <typename T> void StoreAndRebuild(T& field, T value, std::u16string_view key);
   void SwapExtent();
   void DigitAllowance();
 
@@ -143,4 +142,4 @@ class BarCode : public platform::HostedControl {
 // The sample input that SetDemoInput puts in for a style.
 std::u16string DemoInput(std::int32_t style, bool use_check_code);
 
-}  // namespace quorvel
+} // namespace quorvel

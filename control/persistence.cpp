@@ -1,10 +1,10 @@
 // Initialisation, and reading and writing the 34 keys of the property store.
-#include <cmath>
-#include <limits>
-
 #include "control/barcode.h"
 #include "platform/error.h"
 #include "platform/text.h"
+
+#include <cmath>
+#include <limits>
 
 namespace quorvel {
 
@@ -13,7 +13,7 @@ namespace {
 using platform::StoredValue;
 
 class Converter {
- public:
+public:
   Converter(const platform::PropertyStore& store, std::u16string_view key) : store_(store), key_(key) {}
 
   double Number(const StoredValue& value) const {
@@ -39,7 +39,8 @@ class Converter {
 
   std::int32_t Int32(const StoredValue& value) const {
     const double number = RoundHalfEven(Number(value));
-    if (!(number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()))
+    if (!(number >= std::numeric_limits<std::int32_t>::min() &&
+          number <= std::numeric_limits<std::int32_t>::max()))
       Fail("a 32-bit integer");
     return static_cast<std::int32_t>(number);
   }
@@ -66,12 +67,14 @@ class Converter {
       Fail("text");
     const double number = Number(value);
     std::string formatted = std::to_string(number);
-    if (number == std::floor(number) && std::abs(number) < 1e15) formatted = std::to_string(static_cast<long long>(number));
+    if (number == std::floor(number) && std::abs(number) < 1e15)
+      formatted = std::to_string(static_cast<long long>(number));
     return FromUtf8(formatted);
   }
 
   platform::FontRef Font(const StoredValue& value, bool may_be_none) const {
-    if (const auto* font = std::get_if<platform::FontRef>(&value); font && (*font || may_be_none)) return *font;
+    if (const auto* font = std::get_if<platform::FontRef>(&value); font && (*font || may_be_none))
+      return *font;
     if (may_be_none && std::holds_alternative<std::monostate>(value)) return nullptr;
     Fail("a font object");
   }
@@ -82,7 +85,7 @@ class Converter {
     Fail("an object reference");
   }
 
- private:
+private:
   [[noreturn]] void Fail(const char* wanted) const {
     throw Error(store_.Describe() + ": the value of \"" + ToUtf8(key_) + "\" does not convert to " + wanted);
   }
@@ -91,10 +94,14 @@ class Converter {
   std::u16string_view key_;
 };
 
-StoredValue Int16(std::int16_t value) { return value; }
-StoredValue Int32(std::int32_t value) { return value; }
+StoredValue Int16(std::int16_t value) {
+  return value;
+}
+StoredValue Int32(std::int32_t value) {
+  return value;
+}
 
-}  // namespace
+} // namespace
 
 void BarCode::Initialize() {
   state_.TwipsPerPixelX = host_.ScreenTwipsPerPixelX();
@@ -240,4 +247,4 @@ void BarCode::WriteProperties(platform::PropertyStore& store) {
   store.WriteProperty(u"Orientation", Int32(state_.Orientation), Int32(1));
 }
 
-}  // namespace quorvel
+} // namespace quorvel

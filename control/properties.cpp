@@ -1,5 +1,10 @@
 #include "control/properties.h"
 
+#include "control/barcode.h"
+#include "platform/error.h"
+#include "platform/text.h"
+#include "symbologies/styles.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,11 +12,6 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-
-#include "control/barcode.h"
-#include "platform/error.h"
-#include "platform/text.h"
-#include "symbologies/styles.h"
 
 namespace quorvel {
 
@@ -38,13 +38,18 @@ double AsNumber(const PropertyValue& value) {
 
 std::int32_t AsInt32(const PropertyValue& value) {
   const double number = RoundHalfEven(AsNumber(value));
-  if (!(number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()))
+  if (!(number >= std::numeric_limits<std::int32_t>::min() &&
+        number <= std::numeric_limits<std::int32_t>::max()))
     throw Error("the value does not fit a 32-bit integer");
   return static_cast<std::int32_t>(number);
 }
 
-float AsSingle(const PropertyValue& value) { return static_cast<float>(AsNumber(value)); }
-bool AsBool(const PropertyValue& value) { return AsNumber(value) != 0; }
+float AsSingle(const PropertyValue& value) {
+  return static_cast<float>(AsNumber(value));
+}
+bool AsBool(const PropertyValue& value) {
+  return AsNumber(value) != 0;
+}
 
 std::u16string AsText(const PropertyValue& value) {
   if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
@@ -165,7 +170,8 @@ constexpr EnumConstant kScaleMode[] = {{"qv_Inches", 5}, {"qv_Millimeters", 6}, 
 std::span<const EnumConstant> StyleConstants() {
   static const std::vector<EnumConstant> constants = [] {
     std::vector<EnumConstant> list;
-    for (const StyleInfo& style : Styles()) list.push_back({style.constant_name, style.number});
+    for (const StyleInfo& style : Styles())
+      list.push_back({style.constant_name, style.number});
     return list;
   }();
   return constants;
@@ -179,7 +185,8 @@ std::optional<double> ParseNumber(std::string_view text) {
 }
 
 [[noreturn]] void BadValue(const PropertyInfo& property, std::string_view text, const std::string& wanted) {
-  throw Error("\"" + std::string(text) + "\" is not a value for " + std::string(property.name) + " (" + wanted + ")");
+  throw Error("\"" + std::string(text) + "\" is not a value for " + std::string(property.name) + " (" +
+              wanted + ")");
 }
 
 std::vector<std::string_view> SplitCommas(std::string_view text) {
@@ -195,14 +202,18 @@ std::vector<std::string_view> SplitCommas(std::string_view text) {
 }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
-}  // namespace
+} // namespace
 
-std::span<const PropertyInfo> Properties() { return kProperties; }
+std::span<const PropertyInfo> Properties() {
+  return kProperties;
+}
 
 const PropertyInfo* FindProperty(std::string_view name) {
   for (const PropertyInfo& property : kProperties)
@@ -214,7 +225,8 @@ const PropertyInfo& RequireProperty(std::string_view name) {
   const PropertyInfo* property = FindProperty(name);
   if (!property) {
     std::string known;
-    for (const PropertyInfo& p : kProperties) known += (known.empty() ? "" : ", ") + std::string(p.name);
+    for (const PropertyInfo& p : kProperties)
+      known += (known.empty() ? "" : ", ") + std::string(p.name);
     throw Error("unknown property \"" + std::string(name) + "\"; the properties are: " + known);
   }
   return *property;
@@ -252,66 +264,66 @@ std::span<const EnumConstant> EnumConstants(std::string_view enumeration) {
 PropertyValue ParsePropertyValue(const PropertyInfo& property, std::string_view raw) {
   const std::string_view text = Trim(raw);
   switch (property.type) {
-    case Type::kText:
-      return FromUtf8(raw);
-    case Type::kBoolean:
-      if (EqualsIgnoringCase(text, "true") || text == "-1") return true;
-      if (EqualsIgnoringCase(text, "false") || text == "0") return false;
-      BadValue(property, raw, "true, false, -1 or 0");
-    case Type::kEnumeration: {
-      for (const EnumConstant& constant : EnumConstants(property.enumeration)) {
-        if (EqualsIgnoringCase(text, constant.name) || EqualsIgnoringCase(text, constant.name.substr(3)))
-          return constant.value;
-      }
-      if (const auto number = ParseNumber(text); number && *number == std::floor(*number) &&
-                                                 std::abs(*number) <= std::numeric_limits<std::int32_t>::max())
-        return static_cast<std::int32_t>(*number);
-      std::string names;
-      for (const EnumConstant& constant : EnumConstants(property.enumeration))
-        names += (names.empty() ? "" : ", ") + std::string(constant.name);
-      BadValue(property, raw, "a number or one of " + names);
+  case Type::kText:
+    return FromUtf8(raw);
+  case Type::kBoolean:
+    if (EqualsIgnoringCase(text, "true") || text == "-1") return true;
+    if (EqualsIgnoringCase(text, "false") || text == "0") return false;
+    BadValue(property, raw, "true, false, -1 or 0");
+  case Type::kEnumeration: {
+    for (const EnumConstant& constant : EnumConstants(property.enumeration)) {
+      if (EqualsIgnoringCase(text, constant.name) || EqualsIgnoringCase(text, constant.name.substr(3)))
+        return constant.value;
     }
-    case Type::kColour: {
-      if (text.size() == 7 && text[0] == '#') {
-        unsigned rgb = 0;
-        const auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, rgb, 16);
-        if (error == std::errc() && end == text.data() + 7) {
-          // Host colour values hold red in the low byte.
-          const unsigned red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-          return static_cast<std::int32_t>(red | green << 8 | blue << 16);
-        }
+    if (const auto number = ParseNumber(text); number && *number == std::floor(*number) &&
+                                               std::abs(*number) <= std::numeric_limits<std::int32_t>::max())
+      return static_cast<std::int32_t>(*number);
+    std::string names;
+    for (const EnumConstant& constant : EnumConstants(property.enumeration))
+      names += (names.empty() ? "" : ", ") + std::string(constant.name);
+    BadValue(property, raw, "a number or one of " + names);
+  }
+  case Type::kColour: {
+    if (text.size() == 7 && text[0] == '#') {
+      unsigned rgb = 0;
+      const auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, rgb, 16);
+      if (error == std::errc() && end == text.data() + 7) {
+        // Host colour values hold red in the low byte.
+        const unsigned red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+        return static_cast<std::int32_t>(red | green << 8 | blue << 16);
       }
-      if (const auto number = ParseNumber(text); number && *number == std::floor(*number) &&
-                                                 std::abs(*number) <= std::numeric_limits<std::int32_t>::max())
-        return static_cast<std::int32_t>(*number);
-      BadValue(property, raw, "#RRGGBB or a number");
     }
-    case Type::kInteger:
-    case Type::kSingle:
-      if (const auto number = ParseNumber(text)) return *number;
-      BadValue(property, raw, "a number");
-    case Type::kFont: {
-      const auto parts = SplitCommas(text);
-      const auto size = parts.size() >= 2 ? ParseNumber(Trim(parts[1])) : std::nullopt;
-      if (Trim(parts[0]).empty() || !size || *size <= 0) BadValue(property, raw, "Name,size[,bold][,italic]");
-      auto font = std::make_shared<platform::Font>(FromUtf8(Trim(parts[0])), static_cast<float>(*size));
-      for (std::size_t i = 2; i < parts.size(); ++i) {
-        const std::string_view flag = Trim(parts[i]);
-        if (EqualsIgnoringCase(flag, "bold")) {
-          font->SetBold(true);
-        } else if (EqualsIgnoringCase(flag, "italic")) {
-          font->SetItalic(true);
-        } else {
-          BadValue(property, raw, "Name,size[,bold][,italic]");
-        }
+    if (const auto number = ParseNumber(text); number && *number == std::floor(*number) &&
+                                               std::abs(*number) <= std::numeric_limits<std::int32_t>::max())
+      return static_cast<std::int32_t>(*number);
+    BadValue(property, raw, "#RRGGBB or a number");
+  }
+  case Type::kInteger:
+  case Type::kSingle:
+    if (const auto number = ParseNumber(text)) return *number;
+    BadValue(property, raw, "a number");
+  case Type::kFont: {
+    const auto parts = SplitCommas(text);
+    const auto size = parts.size() >= 2 ? ParseNumber(Trim(parts[1])) : std::nullopt;
+    if (Trim(parts[0]).empty() || !size || *size <= 0) BadValue(property, raw, "Name,size[,bold][,italic]");
+    auto font = std::make_shared<platform::Font>(FromUtf8(Trim(parts[0])), static_cast<float>(*size));
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+      const std::string_view flag = Trim(parts[i]);
+      if (EqualsIgnoringCase(flag, "bold")) {
+        font->SetBold(true);
+      } else if (EqualsIgnoringCase(flag, "italic")) {
+        font->SetItalic(true);
+      } else {
+        BadValue(property, raw, "Name,size[,bold][,italic]");
       }
-      return font;
     }
-    case Type::kObject:
-    case Type::kPicture:
-      break;
+    return font;
+  }
+  case Type::kObject:
+  case Type::kPicture:
+    break;
   }
   throw Error(std::string(property.name) + " cannot be given as text");
 }
 
-}  // namespace quorvel
+} // namespace quorvel

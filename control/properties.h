@@ -2,6 +2,10 @@
 // command line and a designer read and write.
 #pragma once
 
+#include "platform/font.h"
+#include "platform/image.h"
+#include "platform/surface.h"
+
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,28 +13,35 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/font.h"
-#include "platform/image.h"
-#include "platform/surface.h"
-
 namespace quorvel {
 
 class BarCode;
 
 // monostate: no object (no font, no picture, no printer object).
-using PropertyValue = std::variant<std::monostate, bool, std::int32_t, double, std::u16string, platform::FontRef,
-                                   std::shared_ptr<platform::Surface>, std::shared_ptr<const platform::Image>>;
+using PropertyValue =
+    std::variant<std::monostate, bool, std::int32_t, double, std::u16string, platform::FontRef,
+                 std::shared_ptr<platform::Surface>, std::shared_ptr<const platform::Image>>;
 
-enum class PropertyType { kBoolean, kEnumeration, kInteger, kColour, kSingle, kText, kFont, kObject, kPicture };
+enum class PropertyType {
+  kBoolean,
+  kEnumeration,
+  kInteger,
+  kColour,
+  kSingle,
+  kText,
+  kFont,
+  kObject,
+  kPicture
+};
 
 struct PropertyInfo {
   std::string_view name;
   PropertyType type;
-  std::string_view enumeration;  // for kEnumeration: "bcBarCodeStyle", …
+  std::string_view enumeration; // for kEnumeration: "bcBarCodeStyle", …
   bool readable;
-  bool writable;  // the derived outputs are writable: the write is accepted and ignored
+  bool writable; // the derived outputs are writable: the write is accepted and ignored
   bool persisted;
-  std::string_view description;  // for a property browser; empty where none is published
+  std::string_view description; // for a property browser; empty where none is published
   PropertyValue (*read)(BarCode&);
   void (*write)(BarCode&, const PropertyValue&);
 };
@@ -47,7 +58,7 @@ PropertyValue ReadPropertyByName(BarCode& control, std::string_view name);
 void WritePropertyByName(BarCode& control, std::string_view name, const PropertyValue& value);
 
 struct EnumConstant {
-  std::string_view name;  // "qv_Justify"
+  std::string_view name; // "qv_Justify"
   std::int32_t value;
 };
 // The constants of an enumeration ("bcAlignment"), in the order of their values.
@@ -57,4 +68,4 @@ std::span<const EnumConstant> EnumConstants(std::string_view enumeration);
 // booleans true/false/-1/0, colours #RRGGBB or a number, fonts "Name,size[,bold][,italic]".
 PropertyValue ParsePropertyValue(const PropertyInfo& property, std::string_view text);
 
-}  // namespace quorvel
+} // namespace quorvel

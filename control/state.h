@@ -11,7 +11,7 @@ namespace quorvel {
 namespace platform {
 class Font;
 class Surface;
-}  // namespace platform
+} // namespace platform
 
 using Colour = std::int32_t;
 
@@ -123,19 +123,33 @@ struct ControlState {
 };
 
 // Rounding of reals to whole numbers: nearest, halves to even (the default FP rounding mode).
-inline double RoundHalfEven(double value) { return std::nearbyint(value); }
-inline std::int32_t RoundToInt32(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
+inline double RoundHalfEven(double value) {
+  return std::nearbyint(value);
+}
+inline std::int32_t RoundToInt32(double value) {
+  return static_cast<std::int32_t>(std::nearbyint(value));
+}
 
 inline bool IsUpcEanStyle(std::int32_t style) {
   switch (style) {
-    case qv_EAN_8: case qv_EAN_13: case qv_EAN_99: case qv_ISBN: case qv_ISMN:
-    case qv_ISSN: case qv_JAN8: case qv_JAN13: case qv_UPC_A: case qv_UPC_E:
-      return true;
-    default:
-      return false;
+  case qv_EAN_8:
+  case qv_EAN_13:
+  case qv_EAN_99:
+  case qv_ISBN:
+  case qv_ISMN:
+  case qv_ISSN:
+  case qv_JAN8:
+  case qv_JAN13:
+  case qv_UPC_A:
+  case qv_UPC_E:
+    return true;
+  default:
+    return false;
   }
 }
 
-inline bool IsPostalStyle(std::int32_t style) { return style == qv_Postnet || style == qv_RoyalMail; }
+inline bool IsPostalStyle(std::int32_t style) {
+  return style == qv_Postnet || style == qv_RoyalMail;
+}
 
-}  // namespace quorvel
+} // namespace quorvel

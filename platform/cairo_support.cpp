@@ -1,24 +1,23 @@
 #include "platform/cairo_support.h"
 
-#include <cairo-ft.h>
-#include <fcntl.h>
-#include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <compare>
-#include <cstring>
-#include <map>
-#include <mutex>
-#include <numbers>
-
 #include "platform/colour.h"
 #include "platform/error.h"
 #include "platform/font.h"
 #include "platform/text.h"
+
+#include <algorithm>
+#include <cairo-ft.h>
+#include <cerrno>
+#include <cmath>
+#include <compare>
+#include <cstring>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel::platform {
 
@@ -67,9 +66,11 @@ cairo_font_face_t* LoadFace(const FaceKey& key) {
   return face;
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string Quoted(const std::filesystem::path& path) {
+  return "\"" + path.string() + "\"";
+}
 
-}  // namespace
+} // namespace
 
 cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
                             GlyphRendering rendering) {
@@ -90,15 +91,23 @@ void SetSourceColour(cairo_t* cr, Colour colour) {
 void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a) {
   const std::int32_t tenths = ((escapement % 3600) + 3600) % 3600;
   switch (tenths) {
-    case 0: cos_a = 1, sin_a = 0; return;
-    case 900: cos_a = 0, sin_a = 1; return;
-    case 1800: cos_a = -1, sin_a = 0; return;
-    case 2700: cos_a = 0, sin_a = -1; return;
-    default: {
-      const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
-      cos_a = std::cos(radians);
-      sin_a = std::sin(radians);
-    }
+  case 0:
+    cos_a = 1, sin_a = 0;
+    return;
+  case 900:
+    cos_a = 0, sin_a = 1;
+    return;
+  case 1800:
+    cos_a = -1, sin_a = 0;
+    return;
+  case 2700:
+    cos_a = 0, sin_a = -1;
+    return;
+  default: {
+    const double radians = tenths / 10.0 * std::numbers::pi / 180.0;
+    cos_a = std::cos(radians);
+    sin_a = std::sin(radians);
+  }
   }
 }
 
@@ -109,7 +118,8 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 }
 
 void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) throw Error("cannot write " + Quoted(path) + ": " + std::strerror(errno));
@@ -135,4 +145,4 @@ void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint
   if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, false);
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -1,15 +1,14 @@
 // What the cairo surfaces share: font faces through fontconfig, colours, turns and whole files.
 #pragma once
 
-#include <cairo.h>
+#include "control/state.h"
 
+#include <cairo.h>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "control/state.h"
 
 namespace quorvel::platform {
 
@@ -40,4 +39,4 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 // is either the old file or the whole new one. Errors name the file.
 void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -152,7 +152,8 @@ struct CairoSurface::Impl {
   }
 
   cairo_scaled_font_t* SurfaceFont() {
-    return Scaled(FontFace(font->Name(), font->Weight(), font->Italic(), GlyphRendering::kScreen), font->Size() * PixelsPerPoint(), 0);
+    return Scaled(FontFace(font->Name(), font->Weight(), font->Italic(), GlyphRendering::kScreen),
+                  font->Size() * PixelsPerPoint(), 0);
   }
 
   // A font's cell: ascent and descent in whole pixels.
@@ -164,7 +165,8 @@ struct CairoSurface::Impl {
   }
 
   cairo_scaled_font_t* TurnedScaled(const LogFont& log_font, std::int32_t escapement) {
-    cairo_font_face_t* face = FontFace(log_font.face_name, log_font.weight, log_font.italic, GlyphRendering::kScreen);
+    cairo_font_face_t* face =
+        FontFace(log_font.face_name, log_font.weight, log_font.italic, GlyphRendering::kScreen);
     double em = 0;
     if (log_font.height < 0) {
       em = -static_cast<double>(log_font.height);

@@ -1,19 +1,19 @@
 // The system clipboard, as the control uses it.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/image.h"
+
+#include <cstdint>
 
 namespace quorvel::platform {
 
 constexpr std::int32_t kClipboardBitmap = 2;
 
 class Clipboard {
- public:
+public:
   virtual ~Clipboard() = default;
   virtual void Clear() = 0;
   virtual void SetData(const Image& picture, std::int32_t format) = 0;
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

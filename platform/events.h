@@ -38,4 +38,4 @@ using Event = std::variant<BarcodeStyleChange, BarcodeInputChange, AutoSizeChang
 
 const char* EventName(const Event& event);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -8,7 +8,7 @@
 namespace quorvel::platform {
 
 class Font {
- public:
+public:
   static constexpr std::int32_t kNormalWeight = 400;
   static constexpr std::int32_t kBoldWeight = 700;
 
@@ -35,7 +35,7 @@ class Font {
 
   bool operator==(const Font&) const = default;
 
- private:
+private:
   std::u16string name_ = u"Arial";
   float size_ = 9.75f;
   std::int32_t weight_ = kNormalWeight;
@@ -46,4 +46,4 @@ class Font {
 
 using FontRef = std::shared_ptr<Font>;
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

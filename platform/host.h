@@ -1,11 +1,11 @@
 // What the control needs of the component host it runs in.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 #include "platform/events.h"
 #include "platform/store.h"
+
+#include <cstdint>
+#include <string_view>
 
 namespace quorvel::platform {
 
@@ -14,14 +14,14 @@ class Clipboard;
 
 // The part of the host an encoder may touch.
 class PropertyNotifier {
- public:
+public:
   virtual ~PropertyNotifier() = default;
   // After a persisted value changed; the host matches keys to names without regard to case.
   virtual void PropertyChanged(std::u16string_view key) = 0;
 };
 
 class ControlHost : public PropertyNotifier {
- public:
+public:
   virtual bool CanPropertyChange(std::u16string_view key) = 0;
   // Handlers run before the call returns.
   virtual void RaiseEvent(const Event& event) = 0;
@@ -47,7 +47,7 @@ class ControlHost : public PropertyNotifier {
 
 // The host's notifications to the control it holds.
 class HostedControl {
- public:
+public:
   virtual ~HostedControl() = default;
   virtual void Initialize() = 0;
   virtual void InitProperties() = 0;
@@ -63,4 +63,4 @@ class HostedControl {
   virtual void HostMouseUp(std::int16_t button, std::int16_t shift, float x, float y) = 0;
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -14,4 +14,4 @@ struct Image {
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

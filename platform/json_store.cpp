@@ -1,15 +1,15 @@
 #include "platform/json_store.h"
 
-#include <fstream>
-#include <optional>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <system_error>
-#include <unistd.h>
-
 #include "platform/error.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
 
 namespace quorvel::platform {
 
@@ -20,8 +20,9 @@ constexpr const char* kFormatKey = "quorvel-properties";
 constexpr int kFormatVersion = 1;
 
 Json FontToJson(const Font& font) {
-  return Json{{"name", ToUtf8(font.Name())}, {"size", font.Size()},           {"weight", font.Weight()},
-              {"italic", font.Italic()},     {"underline", font.Underline()}, {"strikethrough", font.Strikethrough()}};
+  return Json{{"name", ToUtf8(font.Name())},   {"size", font.Size()},
+              {"weight", font.Weight()},       {"italic", font.Italic()},
+              {"underline", font.Underline()}, {"strikethrough", font.Strikethrough()}};
 }
 
 std::optional<double> NumberOf(const StoredValue& value) {
@@ -45,13 +46,14 @@ bool SameValue(const StoredValue& a, const StoredValue& b) {
   return a == b;
 }
 
-}  // namespace
+} // namespace
 
 struct JsonPropertyStore::Data {
   Json properties = Json::object();
 };
 
-JsonPropertyStore::JsonPropertyStore(std::string name) : name_(std::move(name)), data_(std::make_unique<Data>()) {}
+JsonPropertyStore::JsonPropertyStore(std::string name)
+    : name_(std::move(name)), data_(std::make_unique<Data>()) {}
 JsonPropertyStore::~JsonPropertyStore() = default;
 JsonPropertyStore::JsonPropertyStore(JsonPropertyStore&&) noexcept = default;
 JsonPropertyStore& JsonPropertyStore::operator=(JsonPropertyStore&&) noexcept = default;
@@ -104,7 +106,9 @@ std::string JsonPropertyStore::ToJson() const {
   return document.dump(2);
 }
 
-bool JsonPropertyStore::Contains(std::u16string_view key) const { return data_->properties.contains(ToUtf8(key)); }
+bool JsonPropertyStore::Contains(std::u16string_view key) const {
+  return data_->properties.contains(ToUtf8(key));
+}
 
 StoredValue JsonPropertyStore::ReadProperty(std::u16string_view key, const StoredValue& default_value) {
   const std::string name = ToUtf8(key);
@@ -114,8 +118,7 @@ StoredValue JsonPropertyStore::ReadProperty(std::u16string_view key, const Store
   const auto fail = [&](const std::string& why) -> Error {
     return Error(name_ + ": the value of \"" + name + "\" " + why);
   };
-  if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string())
-    throw fail("has no type");
+  if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) throw fail("has no type");
   const std::string type = entry["type"];
   if (type == "none") return std::monostate{};
   if (!entry.contains("value")) throw fail("has no value");
@@ -128,7 +131,8 @@ StoredValue JsonPropertyStore::ReadProperty(std::u16string_view key, const Store
     if (type == "double") return value.get<double>();
     if (type == "text") return FromUtf8(value.get<std::string>());
     if (type == "font") {
-      auto font = std::make_shared<Font>(FromUtf8(value.at("name").get<std::string>()), value.at("size").get<float>());
+      auto font = std::make_shared<Font>(FromUtf8(value.at("name").get<std::string>()),
+                                         value.at("size").get<float>());
       font->SetWeight(value.value("weight", Font::kNormalWeight));
       font->SetItalic(value.value("italic", false));
       font->SetUnderline(value.value("underline", false));
@@ -172,4 +176,4 @@ void JsonPropertyStore::WriteProperty(std::u16string_view key, const StoredValue
   if (!entry.is_null()) data_->properties[name] = std::move(entry);
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -2,16 +2,16 @@
 // numbers of the same type.
 #pragma once
 
+#include "platform/store.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "platform/store.h"
-
 namespace quorvel::platform {
 
 class JsonPropertyStore : public PropertyStore {
- public:
+public:
   // An empty store, named for messages.
   explicit JsonPropertyStore(std::string name = "property store");
   ~JsonPropertyStore() override;
@@ -26,16 +26,17 @@ class JsonPropertyStore : public PropertyStore {
   StoredValue ReadProperty(std::u16string_view key, const StoredValue& default_value) override;
   // Values equal to their default take no room; an object reference other than a font cannot be
   // kept in a file, so it is left out as well and reads back as none.
-  void WriteProperty(std::u16string_view key, const StoredValue& value, const StoredValue& default_value) override;
+  void WriteProperty(std::u16string_view key, const StoredValue& value,
+                     const StoredValue& default_value) override;
   std::string Describe() const override { return name_; }
 
   std::string ToJson() const;
   bool Contains(std::u16string_view key) const;
 
- private:
+private:
   struct Data;
   std::string name_;
   std::unique_ptr<Data> data_;
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

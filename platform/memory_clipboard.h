@@ -1,14 +1,14 @@
 // A clipboard of the process's own, for hosts without a desktop.
 #pragma once
 
-#include <optional>
-
 #include "platform/clipboard.h"
+
+#include <optional>
 
 namespace quorvel::platform {
 
 class MemoryClipboard : public Clipboard {
- public:
+public:
   void Clear() override {
     picture.reset();
     format = 0;
@@ -22,4 +22,4 @@ class MemoryClipboard : public Clipboard {
   std::int32_t format = 0;
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -4,18 +4,17 @@
 
 namespace quorvel::platform {
 
-MemoryHost::MemoryHost(std::unique_ptr<WindowSurface> control_surface, std::unique_ptr<WindowSurface> measuring_box,
-                       std::unique_ptr<Clipboard> clipboard, MemoryHostOptions options)
-    : control_surface_(std::move(control_surface)),
-      measuring_box_(std::move(measuring_box)),
-      clipboard_(std::move(clipboard)),
-      options_(options),
-      width_(options.width),
-      height_(options.height) {
+MemoryHost::MemoryHost(std::unique_ptr<WindowSurface> control_surface,
+                       std::unique_ptr<WindowSurface> measuring_box, std::unique_ptr<Clipboard> clipboard,
+                       MemoryHostOptions options)
+    : control_surface_(std::move(control_surface)), measuring_box_(std::move(measuring_box)),
+      clipboard_(std::move(clipboard)), options_(options), width_(options.width), height_(options.height) {
   control_surface_->SetExtent(width_, height_);
 }
 
-void MemoryHost::PropertyChanged(std::u16string_view key) { log.push_back("PropertyChanged " + ToUtf8(key)); }
+void MemoryHost::PropertyChanged(std::u16string_view key) {
+  log.push_back("PropertyChanged " + ToUtf8(key));
+}
 
 bool MemoryHost::CanPropertyChange(std::u16string_view key) {
   log.push_back("CanPropertyChange " + ToUtf8(key));
@@ -56,4 +55,4 @@ void MemoryHost::ExtentChanged() {
   if (control_) control_->Resize();
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -1,26 +1,26 @@
 // A headless component host: keeps the extent, the surfaces and a log of what the control told it.
 #pragma once
 
+#include "platform/clipboard.h"
+#include "platform/host.h"
+#include "platform/surface.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/clipboard.h"
-#include "platform/host.h"
-#include "platform/surface.h"
 
 namespace quorvel::platform {
 
 struct MemoryHostOptions {
   float twips_per_pixel_x = 15;
   float twips_per_pixel_y = 15;
-  float width = 4800;  // the designed extent of a new control, in twips
+  float width = 4800; // the designed extent of a new control, in twips
   float height = 3600;
 };
 
 class MemoryHost : public ControlHost {
- public:
+public:
   MemoryHost(std::unique_ptr<WindowSurface> control_surface, std::unique_ptr<WindowSurface> measuring_box,
              std::unique_ptr<Clipboard> clipboard, MemoryHostOptions options = {});
 
@@ -55,7 +55,7 @@ class MemoryHost : public ControlHost {
   std::vector<Event> events;
   int refresh_count = 0;
 
- private:
+private:
   void ExtentChanged();
 
   std::unique_ptr<WindowSurface> control_surface_;
@@ -68,4 +68,4 @@ class MemoryHost : public ControlHost {
   bool enabled_ = true;
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

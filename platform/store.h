@@ -1,13 +1,13 @@
 // The host's property store: typed values under text keys.
 #pragma once
 
+#include "platform/font.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include "platform/font.h"
 
 namespace quorvel::platform {
 
@@ -18,7 +18,7 @@ using StoredValue = std::variant<std::monostate, bool, std::int16_t, std::int32_
                                  std::u16string, FontRef, std::shared_ptr<Surface>>;
 
 class PropertyStore {
- public:
+public:
   virtual ~PropertyStore() = default;
   // The stored value, or the default when the key is absent.
   virtual StoredValue ReadProperty(std::u16string_view key, const StoredValue& default_value) = 0;
@@ -29,4 +29,4 @@ class PropertyStore {
   virtual std::string Describe() const = 0;
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -2,13 +2,13 @@
 // host's printer object are all surfaces of this one kind.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "control/state.h"
 #include "platform/font.h"
 #include "platform/image.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace quorvel::platform {
 
@@ -27,18 +27,18 @@ double TwipsPerRealUnit(std::int32_t unit);
 
 // What a turned font is made of, as a GDI LOGFONT carries it.
 struct LogFont {
-  std::int16_t height = 0;  // negative: character height in device pixels; 0: the default height
-  std::int32_t escapement = 0;  // tenths of a degree, counter-clockwise
+  std::int16_t height = 0;     // negative: character height in device pixels; 0: the default height
+  std::int32_t escapement = 0; // tenths of a degree, counter-clockwise
   std::int32_t orientation = 0;
   std::int32_t weight = 0;
   bool italic = false;
-  std::u16string face_name;  // at most 31 characters
+  std::u16string face_name; // at most 31 characters
 };
 
-using FontHandle = std::uintptr_t;  // 0 is no font
+using FontHandle = std::uintptr_t; // 0 is no font
 
 class Surface {
- public:
+public:
   virtual ~Surface() = default;
 
   // Whole surface in the back colour; current position (0, 0).
@@ -86,15 +86,15 @@ class Surface {
   virtual void DeleteObject(FontHandle font) = 0;
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform
 
 namespace quorvel::platform {
 
 // A surface that covers a control and follows its outer extent.
 class WindowSurface : public Surface {
- public:
+public:
   // Keeps what was drawn where it still fits.
   virtual void SetExtent(double width_twips, double height_twips) = 0;
 };
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

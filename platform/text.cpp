@@ -19,7 +19,7 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-}  // namespace
+} // namespace
 
 std::u16string FromUtf8(std::string_view utf8) {
   std::u16string out;
@@ -94,4 +94,4 @@ std::string ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -10,4 +10,4 @@ namespace quorvel {
 std::u16string FromUtf8(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -1,12 +1,12 @@
 // Pieces the retail UPC/EAN layouts share on screen and on paper.
 #pragma once
 
+#include "control/state.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "control/state.h"
 
 namespace quorvel {
 
@@ -25,10 +25,14 @@ inline bool IsLongBar(const std::array<ModuleRange, 4>& long_bars, int module) {
 // "ISBN", "ISMN" or "ISSN" for the book and serial styles; empty for the others.
 inline std::u16string_view BookLabel(std::int32_t style) {
   switch (style) {
-    case qv_ISBN: return u"ISBN";
-    case qv_ISMN: return u"ISMN";
-    case qv_ISSN: return u"ISSN";
-    default: return {};
+  case qv_ISBN:
+    return u"ISBN";
+  case qv_ISMN:
+    return u"ISMN";
+  case qv_ISSN:
+    return u"ISSN";
+  default:
+    return {};
   }
 }
 
@@ -44,4 +48,4 @@ inline std::u16string_view TrimSpaces(std::u16string_view text) {
   return text.substr(first, text.find_last_not_of(u' ') - first + 1);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -7,14 +7,19 @@ namespace {
 constexpr std::u16string_view kCodabarChars = u"0123456789-$:/.+";
 
 // Standard Codabar character patterns, seven elements each (bar first), "1" wide.
+// clang-format off
 constexpr std::u16string_view kCodabarPatterns =
     u"0000011" u"0000110" u"0001001" u"1100000" u"0010010"             // 0-4
     u"1000010" u"0100001" u"0100100" u"0110000" u"1001000"             // 5-9
     u"0001100" u"0011000" u"1000101" u"1010001" u"1010100" u"0010101";  // - $ : / . +
 static_assert(kCodabarPatterns.size() == 7 * kCodabarChars.size(), "Codabar table size mismatch");
+// clang-format on
 
 // Standard Codabar start/stop patterns for A, B, C, D.
-constexpr std::u16string_view kCodabarStartStop = u"0011010" u"0101001" u"0001011" u"0001110";
+constexpr std::u16string_view kCodabarStartStop = u"0011010"
+                                                  u"0101001"
+                                                  u"0001011"
+                                                  u"0001110";
 static_assert(kCodabarStartStop.size() == 28, "Codabar start/stop table size mismatch");
 
 // Enumeration writes are not range-checked; a letter outside A to D has no pattern.
@@ -23,7 +28,7 @@ std::u16string_view StartStop(std::int32_t letter) {
   return kCodabarStartStop.substr(static_cast<std::size_t>(letter) * 7, 7);
 }
 
-}  // namespace
+} // namespace
 
 void EncodeCodabar(ControlState& state, platform::PropertyNotifier& host, bool rationalized) {
   state.CharSet = kCodabarChars;
@@ -50,4 +55,4 @@ void EncodeCodabar(ControlState& state, platform::PropertyNotifier& host, bool r
   ExpandElements(state);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -9,4 +9,4 @@ namespace quorvel {
 // Accepts 1 to 40 characters of "0123456789-$:/.+"; no check character.
 void EncodeCodabar(ControlState& state, platform::PropertyNotifier& host, bool rationalized);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -10,11 +10,13 @@ namespace {
 constexpr std::u16string_view kCode11Chars = u"0123456789-";
 
 // Standard Code 11 character patterns, five elements each (bar first), "1" wide.
+// clang-format off
 constexpr std::u16string_view kCode11Patterns =
     u"00001" u"10001" u"01001" u"11000" u"00101"  // 0-4
     u"10100" u"01100" u"00011" u"10010" u"10000"  // 5-9
     u"00100";                                     // -
 static_assert(kCode11Patterns.size() == 5 * kCode11Chars.size(), "Code 11 table size mismatch");
+// clang-format on
 
 constexpr std::u16string_view kCode11StartStop = u"00110";
 
@@ -29,7 +31,7 @@ char16_t WeightedCheck(std::u16string_view text) {
   return kCode11Chars[static_cast<std::size_t>(sum % 11)];
 }
 
-}  // namespace
+} // namespace
 
 void EncodeCode11(ControlState& state, platform::PropertyNotifier& host) {
   state.CharSet = kCode11Chars;
@@ -54,4 +56,4 @@ void EncodeCode11(ControlState& state, platform::PropertyNotifier& host) {
   ExpandElements(state);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -9,4 +9,4 @@ namespace quorvel {
 // ten input characters). Any length is accepted.
 void EncodeCode11(ControlState& state, platform::PropertyNotifier& host);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -7,6 +7,7 @@ namespace quorvel {
 namespace {
 
 // ISO/IEC 15417 symbol character widths of the values 0 to 102, six per value (bar first).
+// clang-format off
 constexpr std::u16string_view kCode128Patterns =
     u"212222" u"222122" u"222221" u"121223" u"121322" u"131222" u"122213" u"122312"  // 0-7
     u"132212" u"221213" u"221312" u"231212" u"112232" u"122132" u"122231" u"113222"  // 8-15
@@ -22,6 +23,7 @@ constexpr std::u16string_view kCode128Patterns =
     u"421211" u"212141" u"214121" u"412121" u"111143" u"111341" u"131141" u"114113"  // 88-95
     u"114311" u"411113" u"411311" u"113141" u"114131" u"311141" u"411131";           // 96-102
 static_assert(kCode128Patterns.size() == 618, "Code 128 table size mismatch");
+// clang-format on
 
 // Eleven modules each, and an even number of bar modules (the standard's parity).
 constexpr bool EveryPatternIsWellFormed() {
@@ -46,14 +48,20 @@ constexpr std::u16string_view kStop = u"2331112";
 constexpr std::int64_t kStartAValue = 103, kStartBValue = 104, kStartCValue = 105;
 constexpr std::size_t kShift = 98, kCodeC = 99, kCodeB = 100, kCodeA = 101, kFnc1 = 102;
 
-std::u16string SetA() { return CharacterRange(32, 95) + CharacterRange(0, 31); }
-std::u16string SetB() { return CharacterRange(32, 127); }
+std::u16string SetA() {
+  return CharacterRange(32, 95) + CharacterRange(0, 31);
+}
+std::u16string SetB() {
+  return CharacterRange(32, 127);
+}
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
 
 // The symbols after the start; the check sum is kept wide (64-bit) so long inputs stay correct.
 class SymbolWriter {
- public:
+public:
   SymbolWriter(std::u16string_view start, std::int64_t start_value) : widths_(start), sum_(start_value) {}
 
   void Append(std::size_t value) {
@@ -68,7 +76,7 @@ class SymbolWriter {
     return std::move(widths_);
   }
 
- private:
+private:
   std::u16string widths_;
   std::int64_t sum_;
   std::int64_t weight_ = 1;
@@ -80,9 +88,11 @@ void FinishSymbol(ControlState& state, SymbolWriter& writer) {
   ExpandWidths(state);
 }
 
-}  // namespace
+} // namespace
 
-std::u16string_view Code128Patterns() { return kCode128Patterns; }
+std::u16string_view Code128Patterns() {
+  return kCode128Patterns;
+}
 
 std::u16string ChooseCode128Sets(std::u16string_view input, std::u16string_view set_a,
                                  std::u16string_view set_b) {
@@ -96,7 +106,8 @@ std::u16string ChooseCode128Sets(std::u16string_view input, std::u16string_view 
       continue;
     }
     std::size_t end = i;
-    while (end < n && IsDigit(input[end])) ++end;
+    while (end < n && IsDigit(input[end]))
+      ++end;
     const std::size_t length = end - i;
     // An odd run keeps its first digit out of set C, whatever stands before it.
     if (length >= 4) letters.replace(i + length % 2, length - length % 2, length - length % 2, u'C');
@@ -113,7 +124,8 @@ std::u16string ChooseCode128Sets(std::u16string_view input, std::u16string_view 
       continue;
     }
     std::size_t end = first;
-    while (end < n && letters[end] == kUnassigned) ++end;
+    while (end < n && letters[end] == kUnassigned)
+      ++end;
 
     char16_t initial = kUnassigned;
     for (std::size_t i = first; i < end && initial == kUnassigned; ++i) {
@@ -128,7 +140,7 @@ std::u16string ChooseCode128Sets(std::u16string_view input, std::u16string_view 
     } else {
       letters[first] = initial;
       char16_t current = initial;
-      int exceptions = 0;  // counts on across the segment: odd ones shift, even ones switch
+      int exceptions = 0; // counts on across the segment: odd ones shift, even ones switch
       for (std::size_t i = first + 1; i < end; ++i) {
         const bool exception = current == u'A' ? !in_a(input[i]) : !in_b(input[i]);
         if (exception) {
@@ -196,7 +208,8 @@ void EncodeCode128AB(ControlState& state, platform::PropertyNotifier& host, bool
   if (!ValidateInput(state, host)) return;
 
   SymbolWriter writer = set_a ? SymbolWriter(kStartA, kStartAValue) : SymbolWriter(kStartB, kStartBValue);
-  for (char16_t c : state.BarCodeInput) writer.Append(state.CharSet.find(c));
+  for (char16_t c : state.BarCodeInput)
+    writer.Append(state.CharSet.find(c));
   FinishSymbol(state, writer);
 }
 
@@ -216,4 +229,4 @@ void EncodeCode128C(ControlState& state, platform::PropertyNotifier& host) {
   FinishSymbol(state, writer);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -1,10 +1,10 @@
 // The Code 128 family: automatic code sets, UCC/EAN-128 and the fixed sets A, B and C.
 #pragma once
 
+#include "symbologies/encoder.h"
+
 #include <string>
 #include <string_view>
-
-#include "symbologies/encoder.h"
 
 namespace quorvel {
 
@@ -23,4 +23,4 @@ std::u16string ChooseCode128Sets(std::u16string_view input, std::u16string_view 
 // The widths of the symbol values 0 to 102, six digits per value, in value order.
 std::u16string_view Code128Patterns();
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -9,6 +9,7 @@ namespace {
 constexpr std::u16string_view kCode39Chars = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
 
 // ISO/IEC 16388 character patterns, nine elements each (bar first), "1" wide.
+// clang-format off
 constexpr std::u16string_view kCode39Patterns =
     u"000110100" u"100100001" u"001100001" u"101100000" u"000110001"  // 0-4
     u"100110000" u"001110000" u"000100101" u"100100100" u"001100100"  // 5-9
@@ -20,11 +21,13 @@ constexpr std::u16string_view kCode39Patterns =
     u"011010000" u"010000101" u"110000100" u"011000100" u"010101000"  // Z - . space $
     u"010100010" u"010001010" u"000101010";                           // / + %
 static_assert(kCode39Chars.size() == 43);
+// clang-format on
 static_assert(kCode39Patterns.size() == 9 * kCode39Chars.size(), "Code 39 table size mismatch");
 
 constexpr std::u16string_view kCode39StartStop = u"010010100";
 
 // Full-ASCII spellings by character code, two characters each; "x" marks a single character.
+// clang-format off
 constexpr std::u16string_view kCode39FullAscii =
     u"%U$A$B$C$D$E$F$G$H$I$J$K$L$M$N$O"  // 0-15
     u"$P$Q$R$S$T$U$V$W$X$Y$Z%A%B%C%D%E"  // 16-31
@@ -35,13 +38,14 @@ constexpr std::u16string_view kCode39FullAscii =
     u"%W+A+B+C+D+E+F+G+H+I+J+K+L+M+N+O"  // 96-111
     u"+P+Q+R+S+T+U+V+W+X+Y+Z%P%Q%R%S%T";  // 112-127
 static_assert(kCode39FullAscii.size() == 256, "full-ASCII table size mismatch");
+// clang-format on
 
 void AppendCharacter(std::u16string& elements, std::size_t value) {
   elements += u'0';
   elements += kCode39Patterns.substr(value * 9, 9);
 }
 
-}  // namespace
+} // namespace
 
 void EncodeCode39(ControlState& state, platform::PropertyNotifier& host, std::u16string_view text,
                   bool pzn_mode) {
@@ -115,4 +119,4 @@ void EncodePzn(ControlState& state, platform::PropertyNotifier& host) {
   state.BarCodeOutput = u"PZN - " + state.BarCodeOutput;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

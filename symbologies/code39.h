@@ -1,9 +1,9 @@
 // Code 39, its full-ASCII form and the PZN pharmaceutical number.
 #pragma once
 
-#include <string_view>
-
 #include "symbologies/encoder.h"
+
+#include <string_view>
 
 namespace quorvel {
 
@@ -13,4 +13,4 @@ void EncodeCode39(ControlState& state, platform::PropertyNotifier& host, std::u1
 void EncodeCode39Ext(ControlState& state, platform::PropertyNotifier& host);
 void EncodePzn(ControlState& state, platform::PropertyNotifier& host);
 
-}  // namespace quorvel
+} // namespace quorvel

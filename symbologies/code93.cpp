@@ -10,6 +10,7 @@ namespace {
 constexpr std::u16string_view kCode93Chars = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%abcd";
 
 // AIM USS-93 character widths, six per value (bar first), nine modules each.
+// clang-format off
 constexpr std::u16string_view kCode93Widths =
     u"131112" u"111213" u"111312" u"111411" u"121113" u"121212" u"121311" u"111114"  // 0-7
     u"131211" u"141111" u"211113" u"211212" u"211311" u"221112" u"221211" u"231111"  // 8-9 A-F
@@ -18,12 +19,14 @@ constexpr std::u16string_view kCode93Widths =
     u"112122" u"112221" u"122121" u"123111" u"121131" u"311112" u"311211" u"321111"  // W-Z - . space $
     u"112131" u"113121" u"211131" u"121221" u"312111" u"311121" u"122211";           // / + % ($) (%) (/) (+)
 static_assert(kCode93Chars.size() == 47);
+// clang-format on
 static_assert(kCode93Widths.size() == 6 * kCode93Chars.size(), "Code 93 table size mismatch");
 
 constexpr bool EveryRowHasModules(std::u16string_view widths, std::size_t row, std::size_t modules) {
   for (std::size_t start = 0; start < widths.size(); start += row) {
     std::size_t sum = 0;
-    for (std::size_t i = start; i < start + row; ++i) sum += widths[i] - u'0';
+    for (std::size_t i = start; i < start + row; ++i)
+      sum += widths[i] - u'0';
     if (sum != modules) return false;
   }
   return true;
@@ -31,9 +34,10 @@ constexpr bool EveryRowHasModules(std::u16string_view widths, std::size_t row, s
 static_assert(EveryRowHasModules(kCode93Widths, 6, 9), "a Code 93 character is nine modules");
 
 constexpr std::u16string_view kCode93Start = u"111141";
-constexpr std::u16string_view kCode93Stop = u"1111411";  // with the termination bar
+constexpr std::u16string_view kCode93Stop = u"1111411"; // with the termination bar
 
 // Full-ASCII spellings by character code, two characters each; "x" marks a single character.
+// clang-format off
 constexpr std::u16string_view kCode93FullAscii =
     u"bUaAaBaCaDaEaFaGaHaIaJaKaLaMaNaO"  // 0-15
     u"aPaQaRaSaTaUaVaWaXaYaZbAbBbCbDbE"  // 16-31
@@ -44,6 +48,7 @@ constexpr std::u16string_view kCode93FullAscii =
     u"bWdAdBdCdDdEdFdGdHdIdJdKdLdMdNdO"  // 96-111
     u"dPdQdRdSdTdUdVdWdXdYdZbPbQbRbSbT";  // 112-127
 static_assert(kCode93FullAscii.size() == 256, "full-ASCII table size mismatch");
+// clang-format on
 
 constexpr std::u16string_view kShiftNames[] = {u"($)", u"(%)", u"(/)", u"(+)"};
 
@@ -68,7 +73,7 @@ std::u16string_view CheckName(std::size_t value) {
   return value <= 42 ? kCode93Chars.substr(value, 1) : kShiftNames[value - 43];
 }
 
-}  // namespace
+} // namespace
 
 void EncodeCode93(ControlState& state, platform::PropertyNotifier& host, std::u16string_view text) {
   state.CharSet = kCode93Chars;
@@ -95,7 +100,8 @@ void EncodeCode93(ControlState& state, platform::PropertyNotifier& host, std::u1
   host.PropertyChanged(u"BarCodeOutput");
 
   std::u16string widths(kCode93Start);
-  for (char16_t c : symbol) widths += kCode93Widths.substr(ValueOf(c) * 6, 6);
+  for (char16_t c : symbol)
+    widths += kCode93Widths.substr(ValueOf(c) * 6, 6);
   widths += kCode93Stop;
   state.Modules = std::move(widths);
   ExpandWidths(state);
@@ -118,4 +124,4 @@ void EncodeCode93Ext(ControlState& state, platform::PropertyNotifier& host) {
   EncodeCode93(state, host, spelled);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -1,9 +1,9 @@
 // Code 93 and its full-ASCII form.
 #pragma once
 
-#include <string_view>
-
 #include "symbologies/encoder.h"
+
+#include <string_view>
 
 namespace quorvel {
 
@@ -13,4 +13,4 @@ void EncodeCode93(ControlState& state, platform::PropertyNotifier& host, std::u1
 // Accepts codes 0 to 127 and spells them with the shift characters before encoding.
 void EncodeCode93Ext(ControlState& state, platform::PropertyNotifier& host);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -7,12 +7,13 @@ namespace quorvel {
 namespace {
 
 struct PrefixRange {
-  int first;  // both ends included
+  int first; // both ends included
   int last;
   std::u16string_view country;
 };
 
 // Countries of issue by the first three digits, in ascending order; gaps give no country.
+// clang-format off
 constexpr std::array<PrefixRange, 80> kPrefixes{{
     {0, 98, u"USA"},
     {300, 379, u"France"},
@@ -95,6 +96,7 @@ constexpr std::array<PrefixRange, 80> kPrefixes{{
     {955, 955, u"Malaysia"},
     {959, 959, u"Papua New Guinea"},
 }};
+// clang-format on
 
 constexpr bool RangesAscendWithoutOverlap() {
   int previous_last = -1;
@@ -122,20 +124,24 @@ std::u16string_view CountryOfPrefix(int prefix) {
   return {};
 }
 
-}  // namespace
+} // namespace
 
 void LookupUpcEanCountry(ControlState& state, platform::PropertyNotifier& host) {
   switch (state.BarCodeStyle) {
-    case qv_EAN_8: case qv_EAN_13: case qv_UPC_A: case qv_UPC_E:
-      state.UpcEanCountry = CountryOfPrefix(Prefix(state.BarCodeInput));
-      break;
-    case qv_JAN8: case qv_JAN13:
-      state.UpcEanCountry = u"Japan";
-      break;
-    default:
-      state.UpcEanCountry.clear();
+  case qv_EAN_8:
+  case qv_EAN_13:
+  case qv_UPC_A:
+  case qv_UPC_E:
+    state.UpcEanCountry = CountryOfPrefix(Prefix(state.BarCodeInput));
+    break;
+  case qv_JAN8:
+  case qv_JAN13:
+    state.UpcEanCountry = u"Japan";
+    break;
+  default:
+    state.UpcEanCountry.clear();
   }
   host.PropertyChanged(u"UpcEanCountry");
 }
 
-}  // namespace quorvel
+} // namespace quorvel

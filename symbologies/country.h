@@ -9,4 +9,4 @@ namespace quorvel {
 // "Japan" for the JAN styles, empty for every other style; always notifies "UpcEanCountry".
 void LookupUpcEanCountry(ControlState& state, platform::PropertyNotifier& host);
 
-}  // namespace quorvel
+} // namespace quorvel

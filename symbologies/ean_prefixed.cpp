@@ -22,7 +22,8 @@ bool AcceptDigits(ControlState& state, platform::PropertyNotifier& host, std::si
 // Weights 10 down to 2 over the nine digits; grouped as the ten-character book number.
 std::u16string BookNumberNotation(std::u16string_view nine) {
   int sum = 0;
-  for (std::size_t i = 0; i < 9; ++i) sum += static_cast<int>(10 - i) * (nine[i] - u'0');
+  for (std::size_t i = 0; i < 9; ++i)
+    sum += static_cast<int>(10 - i) * (nine[i] - u'0');
   const int check = (11 - sum % 11) % 11;
   std::u16string notation;
   notation.append(nine.substr(0, 1)).append(u"-").append(nine.substr(1, 6)).append(u"-");
@@ -31,7 +32,7 @@ std::u16string BookNumberNotation(std::u16string_view nine) {
   return notation;
 }
 
-}  // namespace
+} // namespace
 
 void EncodeJan13(ControlState& state, platform::PropertyNotifier& host) {
   if (AcceptDigits(state, host, 10)) EncodeEan13(state, host, u"49" + state.BarCodeInput);
@@ -53,4 +54,4 @@ void EncodeBookNumber(ControlState& state, platform::PropertyNotifier& host, std
   state.ISBNOutput = BookNumberNotation(std::u16string_view(state.BarCodeInput).substr(0, 9));
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -18,4 +18,4 @@ void EncodeEan99(ControlState& state, platform::PropertyNotifier& host);
 // Also sets ISBNOutput: d-dddddd-dd-c from the first nine digits, c a modulo-11 check or "X".
 void EncodeBookNumber(ControlState& state, platform::PropertyNotifier& host, std::int32_t selector);
 
-}  // namespace quorvel
+} // namespace quorvel

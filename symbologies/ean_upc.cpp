@@ -7,6 +7,7 @@ namespace {
 constexpr std::u16string_view kDigits = u"0123456789";
 
 // ISO/IEC 15420 number sets, seven modules per digit 0-9. L: number set A (odd parity, left half).
+// clang-format off
 constexpr std::u16string_view kSetL =
     u"0001101" u"0011001" u"0010011" u"0111101" u"0100011"  // 0-4
     u"0110001" u"0101111" u"0111011" u"0110111" u"0001011";  // 5-9
@@ -19,6 +20,7 @@ constexpr std::u16string_view kSetR =
     u"1110010" u"1100110" u"1101100" u"1000010" u"1011100"  // 0-4
     u"1001110" u"1010000" u"1000100" u"1001000" u"1110100";  // 5-9
 static_assert(kSetL.size() == 70 && kSetG.size() == 70 && kSetR.size() == 70, "number set size mismatch");
+// clang-format on
 
 constexpr bool IsComplement(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -35,12 +37,15 @@ static_assert(IsComplement(kSetL, kSetR), "number set C is not set A inverted");
 static_assert(IsMirroredDigitByDigit(kSetG, kSetR), "number set B is not set C mirrored");
 
 // ISO/IEC 15420 sets of the 2nd to 6th left-half digit of EAN-13 by the leading digit; "1" is G.
+// clang-format off
 constexpr std::u16string_view kEan13Parity =
     u"00000" u"01011" u"01101" u"01110" u"10011"  // 0-4
     u"11001" u"11100" u"10101" u"10110" u"11010";  // 5-9
 static_assert(kEan13Parity.size() == 50, "EAN-13 parity table size mismatch");
+// clang-format on
 
 // ISO/IEC 15420 UPC-E sets of the six encoded digits by check digit, number system 0; "1" is G.
+// clang-format off
 constexpr std::u16string_view kUpcEParityNs0 =
     u"111000" u"110100" u"110010" u"110001" u"101100"  // 0-4
     u"100110" u"100011" u"101010" u"101001" u"100101";  // 5-9
@@ -49,13 +54,16 @@ constexpr std::u16string_view kUpcEParityNs1 =
     u"000111" u"001011" u"001101" u"001110" u"010011"  // 0-4
     u"011001" u"011100" u"010101" u"010110" u"011010";  // 5-9
 static_assert(kUpcEParityNs0.size() == 60 && kUpcEParityNs1.size() == 60, "UPC-E parity table size mismatch");
+// clang-format on
 static_assert(IsComplement(kUpcEParityNs0, kUpcEParityNs1), "UPC-E number system 1 is not the complement");
 
 // ISO/IEC 15420 five-digit add-on sets by the add-on checksum; "1" is G.
+// clang-format off
 constexpr std::u16string_view kAddOn5Parity =
     u"11000" u"10100" u"10010" u"10001" u"01100"  // 0-4
     u"00110" u"00011" u"01010" u"01001" u"00101";  // 5-9
 static_assert(kAddOn5Parity.size() == 50, "five-digit add-on parity table size mismatch");
+// clang-format on
 
 constexpr std::u16string_view kGuard = u"101";
 constexpr std::u16string_view kCentreGuard = u"01010";
@@ -63,15 +71,21 @@ constexpr std::u16string_view kUpcEEndGuard = u"010101";
 constexpr std::u16string_view kAddOnStart = u"1011";
 constexpr std::u16string_view kAddOnSeparator = u"01";
 
-int Digit(char16_t c) { return c - u'0'; }
-char16_t DigitChar(int value) { return static_cast<char16_t>(u'0' + value); }
+int Digit(char16_t c) {
+  return c - u'0';
+}
+char16_t DigitChar(int value) {
+  return static_cast<char16_t>(u'0' + value);
+}
 
 std::u16string_view Pattern(std::u16string_view set, char16_t digit) {
   return set.substr(static_cast<std::size_t>(Digit(digit)) * 7, 7);
 }
 
 // A parity table's "1" selects G, its "0" L.
-std::u16string_view LeftSet(bool g) { return g ? kSetG : kSetL; }
+std::u16string_view LeftSet(bool g) {
+  return g ? kSetG : kSetL;
+}
 
 std::u16string_view Group(std::u16string_view table, int index, std::size_t size) {
   return table.substr(static_cast<std::size_t>(index) * size, size);
@@ -110,9 +124,11 @@ void AppendGapAndAddOnStart(ControlState& state) {
 // Guard, the left digits in the sets that parity names, centre guard, the right digits in R, guard.
 std::u16string TwoHalves(std::u16string_view left, std::u16string_view parity, std::u16string_view right) {
   std::u16string modules(kGuard);
-  for (std::size_t i = 0; i < left.size(); ++i) modules += Pattern(LeftSet(parity[i] == u'1'), left[i]);
+  for (std::size_t i = 0; i < left.size(); ++i)
+    modules += Pattern(LeftSet(parity[i] == u'1'), left[i]);
   modules += kCentreGuard;
-  for (char16_t digit : right) modules += Pattern(kSetR, digit);
+  for (char16_t digit : right)
+    modules += Pattern(kSetR, digit);
   modules += kGuard;
   return modules;
 }
@@ -138,7 +154,7 @@ std::u16string PrepareEan(ControlState& state, platform::PropertyNotifier& host,
   return number;
 }
 
-}  // namespace
+} // namespace
 
 void EncodeEan13(ControlState& state, platform::PropertyNotifier& host, std::u16string_view text) {
   std::u16string_view add_on;
@@ -212,7 +228,8 @@ void EncodeUpcE(ControlState& state, platform::PropertyNotifier& host) {
   // Number system and check digit are not drawn; the sets of the six digits carry them.
   const std::u16string_view parity = Group(input[0] == u'0' ? kUpcEParityNs0 : kUpcEParityNs1, check, 6);
   std::u16string modules(kGuard);
-  for (std::size_t i = 1; i < 7; ++i) modules += Pattern(LeftSet(parity[i - 1] == u'1'), number[i]);
+  for (std::size_t i = 1; i < 7; ++i)
+    modules += Pattern(LeftSet(parity[i - 1] == u'1'), number[i]);
   modules += kUpcEEndGuard;
   state.Modules = std::move(modules);
   AppendAddOn(state, add_on);
@@ -226,25 +243,28 @@ int UpcCheckDigit(ControlState& state, std::u16string_view eleven) {
 
 std::u16string ExpandUpcE(std::u16string_view seven) {
   if (seven.size() != 7) return {};
-  const std::u16string_view x = seven.substr(1);  // X1 to X6
+  const std::u16string_view x = seven.substr(1); // X1 to X6
   std::u16string result(seven.substr(0, 1));
   switch (x[5]) {
-    case u'0': case u'1': case u'2':
-      return result.append(x.substr(0, 2)).append(1, x[5]).append(u"0000").append(x.substr(2, 3));
-    case u'3':
-      return result.append(x.substr(0, 3)).append(u"00000").append(x.substr(3, 2));
-    case u'4':
-      return result.append(x.substr(0, 4)).append(u"00000").append(1, x[4]);
-    default:
-      return result.append(x.substr(0, 5)).append(u"0000").append(1, x[5]);
+  case u'0':
+  case u'1':
+  case u'2':
+    return result.append(x.substr(0, 2)).append(1, x[5]).append(u"0000").append(x.substr(2, 3));
+  case u'3':
+    return result.append(x.substr(0, 3)).append(u"00000").append(x.substr(3, 2));
+  case u'4':
+    return result.append(x.substr(0, 4)).append(u"00000").append(1, x[4]);
+  default:
+    return result.append(x.substr(0, 5)).append(u"0000").append(1, x[5]);
   }
 }
 
 std::u16string CompressUpcA(std::u16string_view eleven) {
   if (eleven.size() != 11 || (eleven[0] != u'0' && eleven[0] != u'1')) return {};
-  const std::u16string_view m = eleven.substr(1, 5), p = eleven.substr(6, 5);  // manufacturer, product
+  const std::u16string_view m = eleven.substr(1, 5), p = eleven.substr(6, 5); // manufacturer, product
   int product = 0;
-  for (char16_t c : p) product = product * 10 + Digit(c);
+  for (char16_t c : p)
+    product = product * 10 + Digit(c);
 
   std::u16string result(eleven.substr(0, 1));
   if (m.substr(3) == u"00" && m[2] <= u'2') {
@@ -282,4 +302,4 @@ void AppendAddOn5(ControlState& state, std::u16string_view digits) {
   }
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -32,4 +32,4 @@ std::u16string CompressUpcA(std::u16string_view eleven);
 void AppendAddOn2(ControlState& state, std::u16string_view digits);
 void AppendAddOn5(ControlState& state, std::u16string_view digits);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -46,8 +46,9 @@ void ExpandWidths(ControlState& state) {
 
 std::u16string CharacterRange(char16_t first, char16_t last) {
   std::u16string range;
-  for (char32_t c = first; c <= last; ++c) range.push_back(static_cast<char16_t>(c));
+  for (char32_t c = first; c <= last; ++c)
+    range.push_back(static_cast<char16_t>(c));
   return range;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

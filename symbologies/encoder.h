@@ -4,10 +4,10 @@
 // rules (RejectInput when one fails), write CheckCode and BarCodeOutput, leave the module string.
 #pragma once
 
-#include <string_view>
-
 #include "control/state.h"
 #include "platform/host.h"
+
+#include <string_view>
 
 namespace quorvel {
 
@@ -28,4 +28,4 @@ void ExpandWidths(ControlState& state);
 // The characters with codes first to last, in ascending order.
 std::u16string CharacterRange(char16_t first, char16_t last);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -7,10 +7,12 @@ namespace quorvel {
 namespace {
 
 // MSI Plessey digit patterns: the four bits from the most significant, "10" for 1 and "01" for 0.
+// clang-format off
 constexpr std::u16string_view kMsiPatterns =
     u"01010101" u"01010110" u"01011001" u"01011010" u"01100101"  // 0-4
     u"01100110" u"01101001" u"01101010" u"10010101" u"10010110";  // 5-9
 static_assert(kMsiPatterns.size() == 80, "MSI table size mismatch");
+// clang-format on
 
 constexpr bool PatternsSpellTheirBits() {
   for (std::size_t digit = 0; digit < 10; ++digit)
@@ -25,9 +27,11 @@ static_assert(PatternsSpellTheirBits(), "MSI pattern disagrees with its digit's 
 constexpr std::u16string_view kMsiStart = u"10";
 constexpr std::u16string_view kMsiStop = u"010";
 
-std::u16string_view Pattern(char16_t digit) { return kMsiPatterns.substr((digit - u'0') * 8u, 8); }
+std::u16string_view Pattern(char16_t digit) {
+  return kMsiPatterns.substr((digit - u'0') * 8u, 8);
+}
 
-}  // namespace
+} // namespace
 
 void EncodeMsi(ControlState& state, platform::PropertyNotifier& host) {
   state.CharSet = u"0123456789";
@@ -35,7 +39,8 @@ void EncodeMsi(ControlState& state, platform::PropertyNotifier& host) {
   if (!ValidateInput(state, host)) return;
 
   std::u16string elements(kMsiStart);
-  for (char16_t c : state.BarCodeInput) elements += Pattern(c);
+  for (char16_t c : state.BarCodeInput)
+    elements += Pattern(c);
 
   state.BarCodeOutput = state.BarCodeInput;
   if (state.UseCheckCode) {
@@ -55,4 +60,4 @@ void EncodeMsi(ControlState& state, platform::PropertyNotifier& host) {
   ExpandElements(state);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -9,4 +9,4 @@ namespace quorvel {
 // digits at even and odd positions counted from the left. Any length is accepted.
 void EncodeMsi(ControlState& state, platform::PropertyNotifier& host);
 
-}  // namespace quorvel
+} // namespace quorvel

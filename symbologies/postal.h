@@ -11,4 +11,4 @@ void EncodePostnet(ControlState& state, platform::PropertyNotifier& host);
 // Codes "0" tracker, "1" ascender, "2" descender, "3" full; start "1", stop "3".
 void EncodeRoyalMail(ControlState& state, platform::PropertyNotifier& host);
 
-}  // namespace quorvel
+} // namespace quorvel

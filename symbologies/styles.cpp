@@ -1,9 +1,5 @@
 #include "symbologies/styles.h"
 
-#include <array>
-#include <cctype>
-#include <charconv>
-
 #include "symbologies/codabar.h"
 #include "symbologies/code11.h"
 #include "symbologies/code128.h"
@@ -15,12 +11,17 @@
 #include "symbologies/postal.h"
 #include "symbologies/two_of_five.h"
 
+#include <array>
+#include <cctype>
+#include <charconv>
+
 namespace quorvel {
 
 namespace {
 
 using H = platform::PropertyNotifier;
 
+// clang-format off
 constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_ChinaPostage, "qv_ChinaPostage", "China Postage", "two-of-five",
      [](ControlState& s, H& h) { EncodeTwoOfFive(s, h, false); }},
@@ -73,6 +74,7 @@ constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_LeitCode, "qv_LeitCode", "Leitcode", "two-of-five",
      [](ControlState& s, H& h) { EncodeInterleaved25(s, h, kInterleavedLeit); }},
 }};
+// clang-format on
 
 constexpr bool NumbersAreIndices() {
   for (std::size_t i = 0; i < kStyles.size(); ++i)
@@ -89,9 +91,11 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
-std::span<const StyleInfo> Styles() { return kStyles; }
+std::span<const StyleInfo> Styles() {
+  return kStyles;
+}
 
 const StyleInfo* FindStyle(std::int32_t number) {
   if (number < 0 || number >= static_cast<std::int32_t>(kStyles.size())) return nullptr;
@@ -109,4 +113,4 @@ const StyleInfo* FindStyleByName(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -2,21 +2,21 @@
 // style listing all read it.
 #pragma once
 
+#include "symbologies/encoder.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
-#include "symbologies/encoder.h"
-
 namespace quorvel {
 
 struct StyleInfo {
   std::int32_t number;
-  std::string_view constant_name;  // "qv_Code39"
-  std::string_view display_name;   // "Code 39"
-  std::string_view family;         // the unit that encodes it
-  Encoder encoder;                 // null while the family is not built
+  std::string_view constant_name; // "qv_Code39"
+  std::string_view display_name;  // "Code 39"
+  std::string_view family;        // the unit that encodes it
+  Encoder encoder;                // null while the family is not built
 };
 
 // All 36 rows, in the order of their numbers.
@@ -26,4 +26,4 @@ const StyleInfo* FindStyle(std::int32_t number);
 // By constant name, case-insensitive, with or without "qv_" ("EAN_13", "qv_ean_13"), or by number.
 const StyleInfo* FindStyleByName(std::string_view name);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -10,15 +10,19 @@ namespace {
 constexpr std::u16string_view kDigits = u"0123456789";
 
 // The two-of-five assignment of the digits 0 to 9, five elements each, "1" wide.
+// clang-format off
 constexpr std::u16string_view kTwoOfFivePatterns =
     u"00110" u"10001" u"01001" u"11000" u"00101" u"10100" u"01100" u"00011" u"10010" u"01010";
+// clang-format on
 static_assert(kTwoOfFivePatterns.size() == 50, "two-of-five table size mismatch");
 
 // Industrial 2 of 5: the same five bars, each followed by a narrow space (none after the last).
+// clang-format off
 constexpr std::u16string_view kIndustrialPatterns =
     u"000010100" u"100000001" u"001000001" u"101000000" u"000010001"   // 0-4
     u"100010000" u"001010000" u"000000101" u"100000100" u"001000100";  // 5-9
 static_assert(kIndustrialPatterns.size() == 90, "industrial table size mismatch");
+// clang-format on
 
 constexpr bool IndustrialMatchesTwoOfFive() {
   for (std::size_t d = 0; d < 10; ++d)
@@ -34,15 +38,22 @@ std::u16string_view PatternOf(char16_t digit) {
   return kTwoOfFivePatterns.substr(static_cast<std::size_t>(digit - u'0') * 5, 5);
 }
 
-int DigitAt(std::u16string_view digits, std::size_t index) { return digits[index] - u'0'; }
+int DigitAt(std::u16string_view digits, std::size_t index) {
+  return digits[index] - u'0';
+}
 
 bool LengthFits(std::int32_t mode, std::size_t length) {
   switch (mode) {
-    case kInterleavedOpc: return length == 9;
-    case kInterleavedItf: return length == 13 || length == 5;
-    case kInterleavedIdent: return length == 11;
-    case kInterleavedLeit: return length == 13;
-    default: return true;
+  case kInterleavedOpc:
+    return length == 9;
+  case kInterleavedItf:
+    return length == 13 || length == 5;
+  case kInterleavedIdent:
+    return length == 11;
+  case kInterleavedLeit:
+    return length == 13;
+  default:
+    return true;
   }
 }
 
@@ -52,14 +63,18 @@ char16_t CheckDigit(std::int32_t mode, std::u16string_view digits) {
     const bool first_weight = i % 2 == 0;
     const int d = DigitAt(digits, i);
     switch (mode) {
-      case kInterleavedOpc: {
-        const int product = d * (first_weight ? 2 : 1);
-        sum += product > 9 ? product / 10 + product % 10 : product;
-        break;
-      }
-      case kInterleavedIdent:
-      case kInterleavedLeit: sum += d * (first_weight ? 4 : 9); break;
-      default: sum += d * (first_weight ? 3 : 1); break;
+    case kInterleavedOpc: {
+      const int product = d * (first_weight ? 2 : 1);
+      sum += product > 9 ? product / 10 + product % 10 : product;
+      break;
+    }
+    case kInterleavedIdent:
+    case kInterleavedLeit:
+      sum += d * (first_weight ? 4 : 9);
+      break;
+    default:
+      sum += d * (first_weight ? 3 : 1);
+      break;
     }
   }
   return static_cast<char16_t>(u'0' + (10 - sum % 10) % 10);
@@ -69,14 +84,17 @@ char16_t CheckDigit(std::int32_t mode, std::u16string_view digits) {
 std::u16string Grouped(std::u16string_view d, std::int32_t mode) {
   auto part = [&](std::size_t first, std::size_t count) { return std::u16string(d.substr(first, count)); };
   switch (mode) {
-    case kInterleavedOpc: return part(0, 5) + u"-" + part(5, 4) + u"-" + part(9, 1);
-    case kInterleavedItf:
-      if (d.size() == 6) return part(0, 5) + u" " + part(5, 1);
-      return part(0, 1) + u" " + part(1, 2) + u" " + part(3, 5) + u" " + part(8, 5) + u" " + part(13, 1);
-    case kInterleavedIdent: return part(0, 2) + u"." + part(2, 3) + u"." + part(5, 6) + u" " + part(11, 1);
-    case kInterleavedLeit:
-      return part(0, 5) + u"." + part(5, 3) + u"." + part(8, 3) + u"." + part(11, 2) + u" " + part(13, 1);
-    default: return std::u16string(d);
+  case kInterleavedOpc:
+    return part(0, 5) + u"-" + part(5, 4) + u"-" + part(9, 1);
+  case kInterleavedItf:
+    if (d.size() == 6) return part(0, 5) + u" " + part(5, 1);
+    return part(0, 1) + u" " + part(1, 2) + u" " + part(3, 5) + u" " + part(8, 5) + u" " + part(13, 1);
+  case kInterleavedIdent:
+    return part(0, 2) + u"." + part(2, 3) + u"." + part(5, 6) + u" " + part(11, 1);
+  case kInterleavedLeit:
+    return part(0, 5) + u"." + part(5, 3) + u"." + part(8, 3) + u"." + part(11, 2) + u" " + part(13, 1);
+  default:
+    return std::u16string(d);
   }
 }
 
@@ -125,7 +143,7 @@ void EncodeInterleavedDigits(ControlState& state, platform::PropertyNotifier& ho
   ExpandElements(state);
 }
 
-}  // namespace
+} // namespace
 
 void EncodeInterleaved25(ControlState& state, platform::PropertyNotifier& host, std::int32_t mode) {
   EncodeInterleavedDigits(state, host, mode, state.BarCodeInput, state.UseCheckCode);
@@ -197,4 +215,4 @@ void EncodeTwoOfFive(ControlState& state, platform::PropertyNotifier& host, bool
   ExpandElements(state);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -2,19 +2,19 @@
 // IATA / China Postage and matrix.
 #pragma once
 
-#include <cstdint>
-
 #include "symbologies/encoder.h"
+
+#include <cstdint>
 
 namespace quorvel {
 
 // Modes of the interleaved encoder.
 enum : std::int32_t {
-  kInterleavedPlain = 0,  // any length; check digit (weights 3, 1) only with UseCheckCode
-  kInterleavedOpc = 1,    // 9 digits, Luhn check digit, 12345-6789-7
-  kInterleavedItf = 2,    // one part of ITF: 13 or 5 digits, weights 3, 1
-  kInterleavedIdent = 3,  // 11 digits, weights 4, 9, 56.310.243031 3
-  kInterleavedLeit = 4,   // 13 digits, weights 4, 9, 21348.075.016.40 1
+  kInterleavedPlain = 0, // any length; check digit (weights 3, 1) only with UseCheckCode
+  kInterleavedOpc = 1,   // 9 digits, Luhn check digit, 12345-6789-7
+  kInterleavedItf = 2,   // one part of ITF: 13 or 5 digits, weights 3, 1
+  kInterleavedIdent = 3, // 11 digits, weights 4, 9, 56.310.243031 3
+  kInterleavedLeit = 4,  // 13 digits, weights 4, 9, 21348.075.016.40 1
 };
 
 // Encodes BarCodeInput in the given mode. In the plain mode an odd total of digits and check digit
@@ -30,4 +30,4 @@ void EncodeIndustrial25(ControlState& state, platform::PropertyNotifier& host);
 // IATA 2 of 5 and China Postage (matrix False), Matrix 2 of 5 (True); any number of digits.
 void EncodeTwoOfFive(ControlState& state, platform::PropertyNotifier& host, bool matrix);
 
-}  // namespace quorvel
+} // namespace quorvel

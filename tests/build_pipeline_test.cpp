@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "support/control_fixture.h"
 #include "support/u16.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -19,13 +19,13 @@ TEST(BuildPipeline, PrintedWidthCountsModulesBarsOrTheBearerFrame) {
   struct Row {
     std::int32_t style;
     const char16_t* input;
-    float modules;  // expected n
+    float modules; // expected n
   };
   const Row rows[] = {
       {qv_Code39, u"CODE39", 143},
-      {qv_ITF, u"1234567890123", 135 + 50},  // 25 modules a side for the frame on paper
+      {qv_ITF, u"1234567890123", 135 + 50}, // 25 modules a side for the frame on paper
       {qv_Postnet, u"555551237", (52 - 1) * 1.5f + 52},
-      {qv_RoyalMail, u"0", 23.5f},  // 10 codes with the check character
+      {qv_RoyalMail, u"0", 23.5f}, // 10 codes with the check character
       {qv_EAN_13, u"400638133393", 95},
       {qv_Interleaved25, u"1234", 63},
   };
@@ -50,7 +50,8 @@ TEST(BuildPipeline, WithAPrinterTheRetailLayoutGetsRoomForItsOutsideDigits) {
   };
   const Row rows[] = {
       {qv_UPC_A, u"03600029145", 95, 2},
-      {qv_UPC_A, u"0425261", 95, 1},  // expanded from UPC-E: the input is not 11 digits long
+      {qv_UPC_A, u"0425261", 95, 1}, // expanded from UPC-E: the input is
+                                     // not 11 digits long
       {qv_UPC_E, u"0425261", 51, 2},
       {qv_EAN_13, u"400638133393", 95, 1},
       {qv_EAN_8, u"5512345", 67, 1},
@@ -63,10 +64,10 @@ TEST(BuildPipeline, WithAPrinterTheRetailLayoutGetsRoomForItsOutsideDigits) {
     f.control->SetInputAndStyle(row.input, row.style);
     ASSERT_TRUE(f.control->ValidInput());
     EXPECT_NEAR(f.control->PrinterBarcodeWidth(), row.modules * 0.035f + row.allowances * allowance, 1e-5);
-    f.control->SetIncludeText(qv_None);  // no text, no allowance
+    f.control->SetIncludeText(qv_None); // no text, no allowance
     EXPECT_FLOAT_EQ(f.control->PrinterBarcodeWidth(), row.modules * 0.035f);
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

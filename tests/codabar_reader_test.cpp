@@ -1,11 +1,11 @@
 // Decoding our Codabar symbols with an independent reader proves the tables and the frame.
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -35,7 +35,8 @@ TEST(CodabarReader, ReturnsStartDataAndStop) {
       {std::u16string(u"0123456789-$:/.+0123456789-$:/.+01234567"), qv_CodeD, qv_CodeC, 3},
   };
   for (std::int32_t start = qv_CodeA; start <= qv_CodeD; ++start)
-    for (std::int32_t end = qv_CodeA; end <= qv_CodeD; ++end) rows.push_back({u"31415", start, end, 2});
+    for (std::int32_t end = qv_CodeA; end <= qv_CodeD; ++end)
+      rows.push_back({u"31415", start, end, 2});
 
   for (const auto& row : rows) {
     const std::string letters = "ABCD";
@@ -69,5 +70,5 @@ TEST(CodabarReader, KnownUnreadableSymbolsAreNotFound) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

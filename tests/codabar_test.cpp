@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -73,5 +73,5 @@ TEST(Codabar, StartOrStopOutsideTheLettersIsNoFault) {
   EXPECT_EQ(state.BarCodeOutput, u"123");
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

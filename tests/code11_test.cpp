@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -14,7 +14,7 @@ ControlState Encode(std::u16string input, std::int32_t checks, std::int32_t rati
   return testing::EncodeStyle(qv_Code11, std::move(input), host, [&](ControlState& s) {
     s.Code11CheckCharacters = checks;
     s.WideNarrowRatio = ratio;
-    s.UseCheckCode = false;  // has no effect: Code 11 always gets its checks
+    s.UseCheckCode = false; // has no effect: Code 11 always gets its checks
   });
 }
 
@@ -55,7 +55,13 @@ TEST(Code11, SymbolIsStartCharactersAndStopWithGaps) {
   // "1" gets C = 1; start/stop 00110 and "1" 10001 at a ratio of 2, joined by narrow spaces.
   RecordingNotifier host;
   const ControlState state = Encode(u"1", qv_One, 2, host);
-  EXPECT_EQ(state.Modules, u"1011001" u"0" u"1101011" u"0" u"1101011" u"0" u"1011001");
+  EXPECT_EQ(state.Modules, u"1011001"
+                           u"0"
+                           u"1101011"
+                           u"0"
+                           u"1101011"
+                           u"0"
+                           u"1011001");
 }
 
 TEST(Code11, RejectsCharactersOutsideItsSet) {
@@ -67,5 +73,5 @@ TEST(Code11, RejectsCharactersOutsideItsSet) {
   EXPECT_EQ(host.keys, std::vector<std::string>{"ValidInput"});
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,12 +1,12 @@
 // The reader verifies the modulo-103 check of every Code 128 symbol, and with it each pattern of
 // the table that the symbols use: together the rows use all 103 values.
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -30,7 +30,7 @@ std::u16string AllPairs() {
 struct ReaderRow {
   std::int32_t style;
   std::u16string input;
-  const char* identifier;  // "]C1": FNC1 in first position
+  const char* identifier; // "]C1": FNC1 in first position
 };
 
 TEST(Code128Reader, ReturnsTheInput) {
@@ -40,12 +40,22 @@ TEST(Code128Reader, ReturnsTheInput) {
       {qv_Code128, u"123", "]C0"},
       {qv_Code128, u"Hello", "]C0"},
       {qv_Code128, u"hello\tworld", "]C0"},
-      {qv_Code128, u"abc\x01\x02" u"de", "]C0"},
-      {qv_Code128, u"a\x01" u"b\x02" u"c", "]C0"},
+      {qv_Code128,
+       u"abc\x01\x02"
+       u"de",
+       "]C0"},
+      {qv_Code128,
+       u"a\x01"
+       u"b\x02"
+       u"c",
+       "]C0"},
       {qv_Code128, u"a12345b", "]C0"},
       {qv_Code128, u"ab12345", "]C0"},
       {qv_Code128, u"123456\x01", "]C0"},
-      {qv_Code128, u"A\x01" u"a", "]C0"},
+      {qv_Code128,
+       u"A\x01"
+       u"a",
+       "]C0"},
       {qv_Code128, u"ab\x01", "]C0"},
       {qv_Code128, std::u16string(u"\0\x7f", 2), "]C0"},
       {qv_Code128, CharacterRange(0, 127), "]C0"},
@@ -57,7 +67,10 @@ TEST(Code128Reader, ReturnsTheInput) {
       {qv_Code128C, u"00", "]C0"},
       {qv_UCC_EAN128, u"1234", "]C1"},
       {qv_UCC_EAN128, u"0112345678901231", "]C1"},
-      {qv_UCC_EAN128, u"10ab\x01" u"12345", "]C1"},
+      {qv_UCC_EAN128,
+       u"10ab\x01"
+       u"12345",
+       "]C1"},
       // Mended: start C and FNC1 make a readable empty symbol.
       {qv_UCC_EAN128, u"", "]C1"},
   };
@@ -95,5 +108,5 @@ TEST(Code128Reader, KnownUnreadable) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/code128.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -16,7 +15,7 @@ using Values = std::vector<int>;
 
 ControlState Encode(std::int32_t style, std::u16string input, RecordingNotifier& host) {
   return testing::EncodeStyle(style, std::move(input), host, [](ControlState& s) {
-    s.UseCheckCode = false;  // no effect: the check symbol is always there
+    s.UseCheckCode = false; // no effect: the check symbol is always there
     s.Modules = u"previous modules";
   });
 }
@@ -27,7 +26,8 @@ Values SymbolValues(std::u16string_view modules) {
   std::u16string widths;
   for (std::size_t i = 0; i < modules.size();) {
     std::size_t run = 1;
-    while (i + run < modules.size() && modules[i + run] == modules[i]) ++run;
+    while (i + run < modules.size() && modules[i + run] == modules[i])
+      ++run;
     widths += static_cast<char16_t>(u'0' + run);
     i += run;
   }
@@ -54,8 +54,8 @@ std::u16string AutomaticSets(std::u16string_view input) {
 struct WorkedRow {
   std::int32_t style;
   std::u16string input;
-  const char16_t* letters;  // null where no automatic choice is made
-  Values values;            // start, symbols, check
+  const char16_t* letters; // null where no automatic choice is made
+  Values values;           // start, symbols, check
 };
 
 TEST(Code128, WorkedExamples) {
@@ -64,9 +64,15 @@ TEST(Code128, WorkedExamples) {
       {qv_Code128, u"12345", u"ACCCC", {103, 17, 99, 23, 45, 52}},
       {qv_Code128, u"123", u"AAA", {103, 17, 18, 19, 7}},
       {qv_Code128, u"Hello", u"BBBBB", {104, 40, 69, 76, 76, 79, 76}},
-      {qv_Code128, u"hello\tworld", u"BBBBBABBBBB",
+      {qv_Code128,
+       u"hello\tworld",
+       u"BBBBBABBBBB",
        {104, 72, 69, 76, 76, 79, 98, 73, 87, 79, 82, 76, 68, 39}},
-      {qv_Code128, u"abc\x01\x02" u"de", u"BBBAABB", {104, 65, 66, 67, 101, 65, 66, 100, 68, 69, 93}},
+      {qv_Code128,
+       u"abc\x01\x02"
+       u"de",
+       u"BBBAABB",
+       {104, 65, 66, 67, 101, 65, 66, 100, 68, 69, 93}},
       {qv_UCC_EAN128, u"1234", u"CCCC", {105, 102, 12, 34, 24}},
       {qv_Code128A, u"", nullptr, {103, 0}},
       {qv_Code128B, u"", nullptr, {104, 1}},
@@ -98,14 +104,31 @@ TEST(Code128, SetChoiceShiftAndSwitches) {
       {qv_Code128, std::u16string(u"\0", 1), u"A", {103, 64}},
       {qv_Code128, u"\x1f", u"A", {103, 95}},
       {qv_Code128, u"AB\x01", u"AAA", {103, 33, 34, 65}},
-      {qv_Code128, u"a\x01" u"b", u"BAB", {104, 65, 98, 65, 66}},
-      {qv_Code128, u"a\x01\x02" u"b", u"BAAB", {104, 65, 101, 65, 66, 100, 66}},
+      {qv_Code128,
+       u"a\x01"
+       u"b",
+       u"BAB",
+       {104, 65, 98, 65, 66}},
+      {qv_Code128,
+       u"a\x01\x02"
+       u"b",
+       u"BAAB",
+       {104, 65, 101, 65, 66, 100, 66}},
       // A lone character of the other set at the end is reached by a switch.
       {qv_Code128, u"ab\x01", u"BBA", {104, 65, 66, 101, 65}},
-      {qv_Code128, u"A\x01" u"a", u"AAB", {103, 33, 65, 100, 65}},
+      {qv_Code128,
+       u"A\x01"
+       u"a",
+       u"AAB",
+       {103, 33, 65, 100, 65}},
       // The exception counter runs on: the second exception moves the segment to set A, so the
       // letters after it are the exceptions of set A; the encoder still shifts for each single one.
-      {qv_Code128, u"a\x01" u"b\x02" u"c", u"BABAB", {104, 65, 98, 65, 66, 98, 66, 67}},
+      {qv_Code128,
+       u"a\x01"
+       u"b\x02"
+       u"c",
+       u"BABAB",
+       {104, 65, 98, 65, 66, 98, 66, 67}},
       // Odd digit runs leave their first digit to the surrounding set, wherever they stand.
       {qv_Code128, u"a12345b", u"BBCCCCB", {104, 65, 17, 99, 23, 45, 100, 66}},
       {qv_Code128, u"ab12345", u"BBBCCCC", {104, 65, 66, 17, 99, 23, 45}},
@@ -137,7 +160,7 @@ TEST(Code128, Rejections) {
   struct Row {
     std::int32_t style;
     std::u16string input;
-    std::u16string modules;  // as the encoder leaves them
+    std::u16string modules; // as the encoder leaves them
     std::vector<std::string> keys;
   };
   const Row rows[] = {
@@ -160,5 +183,5 @@ TEST(Code128, Rejections) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

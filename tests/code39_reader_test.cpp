@@ -1,10 +1,10 @@
 // Decoding our Code 39 symbols with an independent reader proves the table and check character.
-#include <gtest/gtest.h>
-
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -20,12 +20,9 @@ struct ReaderRow {
 
 TEST(Code39Reader, DecodesEveryCharacterAndCheck) {
   const ReaderRow rows[] = {
-      {qv_Code39, u"0123456789", 3},
-      {qv_Code39, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 3},
-      {qv_Code39, u"-. $/+%", 2},
-      {qv_Code39, u"CODE39", 2},
-      {qv_Code39Ext, u"Ab-1.z", 3},
-      {qv_Code39Ext, std::u16string(u"tab\there\x01\x7f", 10), 3},
+      {qv_Code39, u"0123456789", 3}, {qv_Code39, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 3},
+      {qv_Code39, u"-. $/+%", 2},    {qv_Code39, u"CODE39", 2},
+      {qv_Code39Ext, u"Ab-1.z", 3},  {qv_Code39Ext, std::u16string(u"tab\there\x01\x7f", 10), 3},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::U8(row.input));
@@ -37,8 +34,8 @@ TEST(Code39Reader, DecodesEveryCharacterAndCheck) {
     FindStyle(row.style)->encoder(state, host);
     ASSERT_TRUE(state.ValidInput);
     // The reader does not verify the optional check character; it returns it as data.
-    const auto reading = ReadModules(state.Modules, Symbology::Code39,
-                                     {.code39_full_ascii = row.style == qv_Code39Ext});
+    const auto reading =
+        ReadModules(state.Modules, Symbology::Code39, {.code39_full_ascii = row.style == qv_Code39Ext});
     ASSERT_TRUE(reading.found);
     if (row.style == qv_Code39Ext) {
       // The check character comes back spelled in full ASCII only when it is one of the set's own.
@@ -61,5 +58,5 @@ TEST(Code39Reader, PznCarriesHyphenDigitsAndCheck) {
   EXPECT_EQ(reading.text, "-1234562");
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

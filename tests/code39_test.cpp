@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/code39.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -90,8 +90,9 @@ TEST(Code39, LongInputKeepsAWideCheckSum) {
   // 800 times "%" (value 42) pushes a 16-bit sum past 32767; the widened one stays exact.
   RecordingNotifier host;
   const ControlState state = Encode(qv_Code39, std::u16string(800, u'%'), true, 3, host);
-  EXPECT_EQ(state.CheckCode, std::u16string(1, u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"[(800 * 42) % 43]));
+  EXPECT_EQ(state.CheckCode,
+            std::u16string(1, u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"[(800 * 42) % 43]));
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,12 +1,12 @@
 // The reader verifies both check characters of every Code 93 symbol and returns the data without
 // them, shift pairs decoded to full ASCII.
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -18,12 +18,14 @@ ControlState Encode(std::int32_t style, const std::u16string& input, bool use_ch
   return testing::EncodeStyle(style, input, [&](ControlState& s) { s.UseCheckCode = use_check; });
 }
 
-std::u16string AllAscii() { return CharacterRange(0, 127); }
+std::u16string AllAscii() {
+  return CharacterRange(0, 127);
+}
 
 struct ReaderRow {
   std::int32_t style;
   std::u16string input;
-  std::u16string read;  // what a reader returns
+  std::u16string read; // what a reader returns
 };
 
 TEST(Code93Reader, DecodesDataAndVerifiesBothChecks) {
@@ -32,8 +34,8 @@ TEST(Code93Reader, DecodesDataAndVerifiesBothChecks) {
       {qv_Code93, u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%",
        u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"},
       {qv_Code93, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-      {qv_Code93, u"1%", u"1%"},            // C is the shift (%)
-      {qv_Code93, u"dAdBcA", u"ab!"},       // shift pairs typed directly
+      {qv_Code93, u"1%", u"1%"},      // C is the shift (%)
+      {qv_Code93, u"dAdBcA", u"ab!"}, // shift pairs typed directly
       {qv_Code93, u"X", u"X"},
       // Far past a 16-bit sum: 100 times "%" (value 42).
       {qv_Code93, std::u16string(100, u'%'), std::u16string(100, u'%')},
@@ -72,5 +74,5 @@ TEST(Code93Reader, KnownUnreadable) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

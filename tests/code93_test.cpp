@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/code93.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -23,7 +23,7 @@ struct Code93Row {
   std::u16string input;
   bool use_check;
   bool valid;
-  const char16_t* check;  // null: not asserted (the reader tier checks it)
+  const char16_t* check; // null: not asserted (the reader tier checks it)
   std::u16string output;
   std::size_t modules;
 };
@@ -98,5 +98,5 @@ TEST(Code93, Notifications) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-
 namespace quorvel {
 namespace {
 

@@ -1,22 +1,20 @@
 // The quorvel command as a user runs it: exit statuses, the dump, and saved stores.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
+#include "support/command_runner.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unistd.h>
 #include <vector>
-
-#include "support/command_runner.h"
 
 namespace {
 
 using CommandResult = quorvel::testing::CommandRun;
 using quorvel::testing::RunQuorvel;
 
-#define REQUIRE_COMMAND() \
+#define REQUIRE_COMMAND()                                                                                    \
   if (!quorvel::testing::kHaveCommand) GTEST_SKIP() << "the quorvel command is not built"
 
 using Json = nlohmann::json;
@@ -36,9 +34,9 @@ TEST(Command, DumpReportsWhatTheBuildDerived) {
   EXPECT_EQ(dump["Properties"]["UseCheckCode"], true);
   EXPECT_EQ(dump["Properties"]["BackColor"], 16777215);
   EXPECT_EQ(dump["Properties"]["Font"]["Name"], "Arial");
-  EXPECT_FALSE(dump["Properties"].contains("PrinterObj"));  // not readable
-  for (const char* key : {"ISBNOutput", "UpcEanCountry", "DisplayText", "PrinterBarcodeWidth", "Width", "Height",
-                          "LastValidStyle"})
+  EXPECT_FALSE(dump["Properties"].contains("PrinterObj")); // not readable
+  for (const char* key : {"ISBNOutput", "UpcEanCountry", "DisplayText", "PrinterBarcodeWidth", "Width",
+                          "Height", "LastValidStyle"})
     EXPECT_TRUE(dump.contains(key)) << key;
 }
 
@@ -71,7 +69,7 @@ TEST(Command, ExitStatusesTellRejectedInputFromUsageErrors) {
   };
   const Row usage[] = {
       {{"--frobnicate"}, "frobnicate"},
-      {{"--set", "Colour=1"}, "BarsColor"},  // the message lists the known properties
+      {{"--set", "Colour=1"}, "BarsColor"}, // the message lists the known properties
       {{"--set", "UseCheckCode=maybe"}, "maybe"},
       {{"-s", "CODE40"}, "CODE40"},
       {{"--set", "PrinterScaleMode=6"}, "printer object"},
@@ -113,4 +111,4 @@ TEST(Command, ListsTheStylesFromTheRegistry) {
   EXPECT_NE(r.out.find("14  qv_EAN_13"), std::string::npos) << r.out;
 }
 
-}  // namespace
+} // namespace

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/country.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -31,11 +31,11 @@ TEST(Country, ByTheFirstThreeDigitsOfTheInput) {
       {qv_EAN_13, u"858000000000", u"Slovokia"},
       {qv_EAN_13, u"959000000000", u"Papua New Guinea"},
       {qv_EAN_13, u"960000000000", u""},
-      {qv_EAN_13, u"978030640615", u""},  // a book number typed as plain EAN-13
+      {qv_EAN_13, u"978030640615", u""}, // a book number typed as plain EAN-13
       {qv_EAN_8, u"5012345", u"United Kingdom"},
-      {qv_UPC_A, u"03600029145", u"USA"},  // prefix 036, the number system digit first
+      {qv_UPC_A, u"03600029145", u"USA"}, // prefix 036, the number system digit first
       {qv_UPC_E, u"0425261", u"USA"},
-      {qv_UPC_E, u"01234000005", u"USA"},  // the input's digits even when it is converted
+      {qv_UPC_E, u"01234000005", u"USA"}, // the input's digits even when it is converted
       {qv_JAN13, u"1234567890", u"Japan"},
       {qv_JAN8, u"99999", u"Japan"},
       {qv_ISBN, u"400638133", u""},
@@ -66,5 +66,5 @@ TEST(Country, NotifiesAlsoWhenTheCountryStays) {
   EXPECT_EQ(host.keys, (std::vector<std::string>{"UpcEanCountry", "UpcEanCountry"}));
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

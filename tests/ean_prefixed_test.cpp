@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -11,7 +11,8 @@ namespace {
 using testing::RecordingNotifier;
 
 ControlState Encode(std::int32_t style, std::u16string input, RecordingNotifier& host) {
-  return testing::EncodeStyle(style, std::move(input), host, [](ControlState& s) { s.AutoSize = qv_TwoPixels; });
+  return testing::EncodeStyle(style, std::move(input), host,
+                              [](ControlState& s) { s.AutoSize = qv_TwoPixels; });
 }
 
 TEST(EanPrefixed, PrefixCheckDigitAndBookNotation) {
@@ -55,11 +56,11 @@ TEST(EanPrefixed, RejectsOtherLengthsAndNonDigits) {
   struct Row {
     std::int32_t style;
     std::u16string input;
-    std::size_t notifications;  // 1: a character failed validation; 2: the length rule
+    std::size_t notifications; // 1: a character failed validation; 2: the length rule
   };
   const Row rows[] = {
-      {qv_ISBN, u"0306406152", 2},  // a book number given with its own check
-      {qv_ISBN, u"03064061X", 1},   // "X" is only ever produced
+      {qv_ISBN, u"0306406152", 2}, // a book number given with its own check
+      {qv_ISBN, u"03064061X", 1},  // "X" is only ever produced
       {qv_ISBN, u"", 2},
       {qv_ISMN, u"12345678", 2},
       {qv_ISSN, u"123456700123", 2},
@@ -83,5 +84,5 @@ TEST(EanPrefixed, RejectsOtherLengthsAndNonDigits) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,12 +1,12 @@
 // Decoding our EAN and UPC symbols with an independent reader proves the number sets, the parity
 // tables, the check digits and the add-ons.
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -22,10 +22,14 @@ struct Row {
 
 Symbology ReaderSymbology(std::int32_t style) {
   switch (style) {
-    case qv_EAN_8: return Symbology::Ean8;
-    case qv_UPC_A: return Symbology::UpcA;
-    case qv_UPC_E: return Symbology::UpcE;
-    default: return Symbology::Ean13;
+  case qv_EAN_8:
+    return Symbology::Ean8;
+  case qv_UPC_A:
+    return Symbology::UpcA;
+  case qv_UPC_E:
+    return Symbology::UpcE;
+  default:
+    return Symbology::Ean13;
   }
 }
 
@@ -64,8 +68,12 @@ TEST(EanUpcReader, Ean13WithEveryLeadingDigit) {
 }
 
 TEST(EanUpcReader, Ean8AndUpcA) {
-  ExpectReadsAsOutput({{qv_EAN_8, u"5512345"}, {qv_EAN_8, u"0000000"}, {qv_EAN_8, u"9876543"},
-                       {qv_UPC_A, u"03600029145"}, {qv_UPC_A, u"12345678901"}, {qv_UPC_A, u"99999999999"},
+  ExpectReadsAsOutput({{qv_EAN_8, u"5512345"},
+                       {qv_EAN_8, u"0000000"},
+                       {qv_EAN_8, u"9876543"},
+                       {qv_UPC_A, u"03600029145"},
+                       {qv_UPC_A, u"12345678901"},
+                       {qv_UPC_A, u"99999999999"},
                        {qv_UPC_A, u"0425261"}},
                       false);
 }
@@ -77,15 +85,19 @@ TEST(EanUpcReader, UpcEWithBothNumberSystemsEveryCheckDigitAndEveryExpansion) {
     for (char16_t x5 = u'0'; x5 <= u'9'; ++x5)
       rows.push_back({qv_UPC_E, system + (u"1234" + (x5 + std::u16string(u"5")))});
   // Every last digit selects its own expansion.
-  for (char16_t x6 = u'0'; x6 <= u'9'; ++x6) rows.push_back({qv_UPC_E, u"042526" + std::u16string(1, x6)});
+  for (char16_t x6 = u'0'; x6 <= u'9'; ++x6)
+    rows.push_back({qv_UPC_E, u"042526" + std::u16string(1, x6)});
   for (const std::u16string upc_a : {u"01200000345", u"01230000045", u"01234000005", u"11234500009"})
     rows.push_back({qv_UPC_E, upc_a});
   ExpectReadsAsOutput(rows, false);
 }
 
 TEST(EanUpcReader, TwoAndFiveDigitAddOns) {
-  const Row mains[] = {{qv_EAN_13, u"400638133393"}, {qv_EAN_8, u"5512345"}, {qv_UPC_A, u"03600029145"},
-                       {qv_UPC_E, u"0425261"},       {qv_UPC_E, u"1425261"}};
+  const Row mains[] = {{qv_EAN_13, u"400638133393"},
+                       {qv_EAN_8, u"5512345"},
+                       {qv_UPC_A, u"03600029145"},
+                       {qv_UPC_E, u"0425261"},
+                       {qv_UPC_E, u"1425261"}};
   std::vector<Row> rows;
   for (const auto& main : mains)
     for (const std::u16string add_on : {u"00", u"01", u"02", u"03", u"04", u"12", u"57", u"99", u"00000",
@@ -123,5 +135,5 @@ TEST(EanUpcReader, AddOnsBehindTheFourteenModuleGapAreKnownUnreadable) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/ean_upc.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -23,7 +23,7 @@ ControlState Encode(std::int32_t style, std::u16string input, RecordingNotifier&
     s.ConvertUPCEtoA = options.convert_e_to_a;
     s.AutoSize = options.auto_size;
     s.WideNarrowRatio = 3;
-    s.UseCheckCode = false;  // has no effect: the check digit is always made
+    s.UseCheckCode = false; // has no effect: the check digit is always made
   });
 }
 
@@ -35,7 +35,7 @@ TEST(EanUpc, CheckDigitsOutputsAndLengths) {
     std::int32_t style;
     std::u16string input;
     Options options;
-    std::u16string output;  // empty: rejected by a length or conversion rule
+    std::u16string output; // empty: rejected by a length or conversion rule
     std::u16string check;
     std::size_t modules;
   };
@@ -44,7 +44,7 @@ TEST(EanUpc, CheckDigitsOutputsAndLengths) {
       {qv_EAN_13, u"400638133393", {}, u"4006381333931", u"1", 95},
       {qv_EAN_13, u"40063813339312", {}, u"4006381333931 12", u"1", 95 + 10 + 20},
       {qv_EAN_13, u"40063813339312345", {}, u"4006381333931 12345", u"1", 95 + 10 + 47},
-      {qv_EAN_13, u"4006381333931", {}, u"", u"", 0},  // never with its own check digit
+      {qv_EAN_13, u"4006381333931", {}, u"", u"", 0}, // never with its own check digit
       {qv_EAN_13, u"", {}, u"", u"", 0},
       {qv_EAN_8, u"5512345", {}, u"55123457", u"7", 67},
       {qv_EAN_8, u"551234512", {}, u"55123457 12", u"7", 67 + 10 + 20},
@@ -63,7 +63,7 @@ TEST(EanUpc, CheckDigitsOutputsAndLengths) {
       {qv_UPC_E, u"0425261", {}, u"04252614", u"4", 51},
       {qv_UPC_E, u"1425261", {}, u"14252611", u"1", 51},
       {qv_UPC_E, u"042526112", {}, u"04252614 12", u"4", 51 + 10 + 20},
-      {qv_UPC_E, u"2425261", {}, u"", u"", 0},  // number systems 0 and 1 only
+      {qv_UPC_E, u"2425261", {}, u"", u"", 0}, // number systems 0 and 1 only
       {qv_UPC_E, u"04252614", {}, u"", u"", 0},
       {qv_UPC_E, u"01200000345", a_to_e, u"01234505", u"5", 51},
       {qv_UPC_E, u"01230000045", a_to_e, u"01234531", u"1", 51},
@@ -109,11 +109,9 @@ TEST(EanUpc, UpcEParityFollowsNumberSystemAndCheckDigit) {
   const std::u16string g1 = u"0110011", g2 = u"0011011", g4 = u"0011101", g5 = u"0111001", g6 = u"0000101";
   RecordingNotifier host;
   // Number system 0, check 4: G L G G L L.
-  EXPECT_EQ(Encode(qv_UPC_E, u"0425261", host).Modules,
-            u"101" + g4 + l2 + g5 + g2 + l6 + l1 + u"010101");
+  EXPECT_EQ(Encode(qv_UPC_E, u"0425261", host).Modules, u"101" + g4 + l2 + g5 + g2 + l6 + l1 + u"010101");
   // Number system 1, check 1: the complement of G G L G L L, that is L L G L G G.
-  EXPECT_EQ(Encode(qv_UPC_E, u"1425261", host).Modules,
-            u"101" + l4 + l2 + g5 + l2 + g6 + g1 + u"010101");
+  EXPECT_EQ(Encode(qv_UPC_E, u"1425261", host).Modules, u"101" + l4 + l2 + g5 + l2 + g6 + g1 + u"010101");
 }
 
 TEST(EanUpc, TwoDigitAddOnSetsByValueModuloFour) {
@@ -180,12 +178,12 @@ TEST(EanUpc, ConversionsBetweenUpcAAndUpcE) {
   // Expansion copies any number system and wants exactly seven characters.
   EXPECT_EQ(ExpandUpcE(u"5425261"), u"54210000526");
   EXPECT_EQ(ExpandUpcE(u"042526"), u"");
-  for (const std::u16string incompressible : {u"01234500003", u"01200001345", u"01230000145", u"01234000015",
-                                              u"21200000345", u"0120000034"}) {
+  for (const std::u16string incompressible :
+       {u"01234500003", u"01200001345", u"01230000145", u"01234000015", u"21200000345", u"0120000034"}) {
     SCOPED_TRACE(testing::U8(incompressible));
     EXPECT_EQ(CompressUpcA(incompressible), u"");
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

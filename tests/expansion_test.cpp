@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "support/u16.h"
 #include "symbologies/encoder.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -18,7 +18,7 @@ TEST(ExpandElements, NarrowWideAndThreeModuleElements) {
       {u"010010100", 2, u"100101101101"},
       {u"20000", 3, u"1110101"},
       {u"20000", 2, u"1110101"},
-      {u"0x0", 7, u"10001"},  // any other character is wide; any other ratio counts as 3
+      {u"0x0", 7, u"10001"}, // any other character is wide; any other ratio counts as 3
       {u"", 3, u""},
   };
   for (const auto& row : rows) {
@@ -35,8 +35,8 @@ TEST(ExpandWidths, DigitsAreModuleCountsAlternatingFromABar) {
   const std::pair<const char16_t*, const char16_t*> rows[] = {
       {u"111141", u"101011110"},
       {u"1111411", u"1010111101"},
-      {u"102", u"111"},  // a zero still takes its place in the alternation
-      {u"1a2", u"111"},  // non-digits count as zero
+      {u"102", u"111"}, // a zero still takes its place in the alternation
+      {u"1a2", u"111"}, // non-digits count as zero
       {u"", u""},
   };
   for (const auto& [input, expected] : rows) {
@@ -48,5 +48,5 @@ TEST(ExpandWidths, DigitsAreModuleCountsAlternatingFromABar) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -25,7 +25,7 @@ TEST(Msi, CheckDigitDoublesEvenPositionsFromTheLeft) {
     std::u16string output;
   };
   const Row rows[] = {
-      {u"123", true, u"2", u"1232"},  // the published scheme would give 0
+      {u"123", true, u"2", u"1232"}, // the published scheme would give 0
       {u"1234567", true, u"0", u"12345670"},
       // 2 x 5 stays 10 and is not reduced to its digit sum 1.
       {u"05", true, u"0", u"050"},
@@ -63,5 +63,5 @@ TEST(Msi, RejectsCharactersOutsideItsSet) {
   EXPECT_EQ(host.keys, std::vector<std::string>{"ValidInput"});
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <unistd.h>
-
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "support/control_fixture.h"
 #include "support/u16.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -17,7 +16,7 @@ using testing::ControlFixture;
 
 // Records what the control passes and answers reads with the default, or a planted value.
 class RecordingStore : public platform::PropertyStore {
- public:
+public:
   platform::StoredValue ReadProperty(std::u16string_view key, const platform::StoredValue& def) override {
     read_keys.push_back(ToUtf8(key));
     if (const auto found = planted.find(ToUtf8(key)); found != planted.end()) return found->second;
@@ -36,14 +35,14 @@ class RecordingStore : public platform::PropertyStore {
 };
 
 class TempDir {
- public:
+public:
   TempDir() : path_(std::filesystem::temp_directory_path() / ("quorvel-test-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(path_);
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
- private:
+private:
   std::filesystem::path path_;
 };
 
@@ -101,7 +100,7 @@ TEST(Persistence, SavedStateComesBackThroughAFile) {
   c.SetBarCodeStyle(qv_ChinaPostage);
   c.SetUseCheckCode(false);
   c.SetBarCodeStyle(qv_Code39Ext);
-  c.SetBarCodeInput(u"Gr\u00fc\u00dfe 1");  // rejected: not ASCII, but kept as typed
+  c.SetBarCodeInput(u"Gr\u00fc\u00dfe 1"); // rejected: not ASCII, but kept as typed
   c.SetBorderLeft(40);
   c.SetBarsColor(0x123456);
   c.SetBackColor(0xABCDEF);
@@ -116,7 +115,7 @@ TEST(Persistence, SavedStateComesBackThroughAFile) {
   platform::JsonPropertyStore store;
   c.WriteProperties(store);
   EXPECT_EQ(std::get<std::int32_t>(store.ReadProperty(u"BorderLeft", std::int16_t{0})), 600);
-  EXPECT_FALSE(store.Contains(u"BarCodeStyle"));  // equal to its default: no room taken
+  EXPECT_FALSE(store.Contains(u"BarCodeStyle")); // equal to its default: no room taken
   EXPECT_FALSE(store.Contains(u"UseCheckCode"));
   store.Save(dir / "form.json");
 
@@ -130,7 +129,7 @@ TEST(Persistence, SavedStateComesBackThroughAFile) {
   EXPECT_EQ(r.BorderLeft(), 40);
   EXPECT_EQ(r.BarsColor(), 0x123456);
   EXPECT_EQ(r.BackColor(), 0xABCDEF);
-  EXPECT_EQ(r.PrinterLineWidth(), 0.033f);  // the same single-precision number
+  EXPECT_EQ(r.PrinterLineWidth(), 0.033f); // the same single-precision number
   EXPECT_EQ(r.Orientation(), qv_270);
   EXPECT_EQ(r.IncludeText(), qv_BcOutput);
   EXPECT_EQ(r.TextAlignment(), qv_Justify);
@@ -164,16 +163,17 @@ TEST(Persistence, AValueThatDoesNotConvertNamesStoreAndKeyAndKeepsEarlierFields)
     EXPECT_NE(std::string(e.what()).find("recording store"), std::string::npos);
     EXPECT_NE(std::string(e.what()).find("IncludeText"), std::string::npos);
   }
-  EXPECT_EQ(f.control->BarCodeStyle(), qv_EAN_13);    // read before the fault
-  EXPECT_EQ(f.control->TextAlignment(), 0);           // never reached
-  EXPECT_EQ(f.control->State().CodabarEnd, 0);        // still its start value
+  EXPECT_EQ(f.control->BarCodeStyle(), qv_EAN_13); // read before the fault
+  EXPECT_EQ(f.control->TextAlignment(), 0);        // never reached
+  EXPECT_EQ(f.control->State().CodabarEnd, 0);     // still its start value
 }
 
 TEST(JsonStore, RejectsFilesThatAreNotStoresAndNamesThem) {
   TempDir dir;
   std::ofstream(dir / "bad.json") << "{ not json";
   std::ofstream(dir / "other.json") << R"({"something": 1})";
-  std::ofstream(dir / "typed.json") << R"({"quorvel-properties": 1, "properties": {"AutoSize": {"type": "int32", "value": "two"}}})";
+  std::ofstream(dir / "typed.json")
+      << R"({"quorvel-properties": 1, "properties": {"AutoSize": {"type": "int32", "value": "two"}}})";
   for (const char* name : {"bad.json", "other.json", "missing.json"}) {
     SCOPED_TRACE(name);
     try {
@@ -209,5 +209,5 @@ TEST(JsonStore, AFailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(std::get<std::u16string>(reread.ReadProperty(u"BarCodeInput", std::u16string())), u"KEEP");
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -20,16 +20,36 @@ TEST(Postal, CheckCharactersAndBarCodes) {
   };
   const Row rows[] = {
       // Frame bar, the five codes of each digit, frame bar.
-      {qv_Postnet, u"12", false, u"", u"12", u"1" u"00011" u"00101" u"1"},
+      {qv_Postnet, u"12", false, u"", u"12",
+       u"1"
+       u"00011"
+       u"00101"
+       u"1"},
       {qv_Postnet, u"", false, u"", u"", u"11"},
-      {qv_Postnet, u"", true, u"0", u"0", u"1" u"11000" u"1"},
-      {qv_Postnet, u"789", true, u"6", u"7896", u"1" u"10001" u"10010" u"10100" u"01100" u"1"},
+      {qv_Postnet, u"", true, u"0", u"0",
+       u"1"
+       u"11000"
+       u"1"},
+      {qv_Postnet, u"789", true, u"6", u"7896",
+       u"1"
+       u"10001"
+       u"10010"
+       u"10100"
+       u"01100"
+       u"1"},
       {qv_RoyalMail, u"SN34RD1A", true, u"K", u"SN34RD1AK", u"13030320120132031301203120213212112213"},
       {qv_RoyalMail, u"0", false, u"", u"0", u"100333"},
       {qv_RoyalMail, u"", false, u"", u"", u"13"},
       // Both sums 0 count as 6: row and column 5, the last character.
-      {qv_RoyalMail, u"", true, u"Z", u"Z", u"1" u"3300" u"3"},
-      {qv_RoyalMail, u"16", false, u"", u"16", u"1" u"0213" u"0123" u"3"},
+      {qv_RoyalMail, u"", true, u"Z", u"Z",
+       u"1"
+       u"3300"
+       u"3"},
+      {qv_RoyalMail, u"16", false, u"", u"16",
+       u"1"
+       u"0213"
+       u"0123"
+       u"3"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::U8(row.input));
@@ -75,5 +95,5 @@ TEST(Postal, RejectsCharactersOutsideTheirSets) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,14 +1,13 @@
 // The reader decodes the interleaved symbols; where the check digit is the GS1 one (weights 3, 1)
 // it verifies it too. It knows neither Industrial, IATA nor Matrix 2 of 5.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include "support/encode.h"
 #include "support/reader.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -39,7 +38,7 @@ struct ReaderRow {
   std::int32_t style;
   std::u16string input;
   Options options;
-  bool gs1_check;  // the last digit is a check digit with weights 3, 1
+  bool gs1_check; // the last digit is a check digit with weights 3, 1
 };
 
 TEST(TwoOfFiveReader, ReturnsTheDigitsOfTheOutput) {
@@ -47,8 +46,8 @@ TEST(TwoOfFiveReader, ReturnsTheDigitsOfTheOutput) {
       {qv_Interleaved25, u"123456", {.use_check = false}, false},
       {qv_Interleaved25, u"0123456789", {.use_check = false, .ratio = 2}, false},
       {qv_Interleaved25, u"12345", {}, true},
-      {qv_Interleaved25, u"1234", {.add_zero = true}, true},           // 012348
-      {qv_Interleaved25, u"12345", {.use_check = false, .add_zero = true}, false},  // 012345
+      {qv_Interleaved25, u"1234", {.add_zero = true}, true},                       // 012348
+      {qv_Interleaved25, u"12345", {.use_check = false, .add_zero = true}, false}, // 012345
       {qv_Interleaved25, u"9876543210987", {.ratio = 2}, true},
       {qv_ITF, u"1234567890123", {}, true},
       {qv_ITF, u"0000000000000", {.use_check = false}, true},
@@ -102,5 +101,5 @@ TEST(TwoOfFiveReader, KnownUnreadable) {
   }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

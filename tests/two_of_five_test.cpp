@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "support/encode.h"
 #include "support/recording_notifier.h"
 #include "support/u16.h"
 #include "symbologies/styles.h"
 #include "symbologies/two_of_five.h"
+
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
@@ -127,14 +127,40 @@ TEST(TwoOfFive, NonInterleavedModules) {
   };
   const Spelled rows[] = {
       // Start 10100, gap, digit 1 as bars 10001 with narrow spaces, gap, stop 10001.
-      {qv_Industrial25, u"1", u"1101101" u"0" u"11010101011" u"0" u"1101011"},
-      {qv_Industrial25, u"", u"1101101" u"0" u"1101011"},
+      {qv_Industrial25, u"1",
+       u"1101101"
+       u"0"
+       u"11010101011"
+       u"0"
+       u"1101011"},
+      {qv_Industrial25, u"",
+       u"1101101"
+       u"0"
+       u"1101011"},
       // Start 000, gap, digit 1 as 10001 (bars 1, 3, 5), gap, stop 100.
-      {qv_IATA25, u"1", u"101" u"0" u"1101011" u"0" u"1101"},
-      {qv_ChinaPostage, u"1", u"101" u"0" u"1101011" u"0" u"1101"},
+      {qv_IATA25, u"1",
+       u"101"
+       u"0"
+       u"1101011"
+       u"0"
+       u"1101"},
+      {qv_ChinaPostage, u"1",
+       u"101"
+       u"0"
+       u"1101011"
+       u"0"
+       u"1101"},
       // The matrix start and stop keep their three-module bar.
-      {qv_Matrix25, u"1", u"1110101" u"0" u"1101011" u"0" u"1110101"},
-      {qv_Matrix25, u"", u"1110101" u"0" u"1110101"},
+      {qv_Matrix25, u"1",
+       u"1110101"
+       u"0"
+       u"1101011"
+       u"0"
+       u"1110101"},
+      {qv_Matrix25, u"",
+       u"1110101"
+       u"0"
+       u"1110101"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::U8(row.input));
@@ -160,5 +186,5 @@ TEST(TwoOfFive, NonInterleavedLengthsAndIataEqualsChinaPostage) {
   EXPECT_EQ(Encode(qv_Industrial25, digits, {}, host).Modules.size(), 9 + 10 * 14 + 10u);
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

@@ -1,10 +1,10 @@
 #include "apps/quorvel/dump.h"
 
-#include <nlohmann/json.hpp>
-
 #include "control/properties.h"
 #include "platform/text.h"
 #include "symbologies/styles.h"
+
+#include <nlohmann/json.hpp>
 
 namespace quorvel::apps {
 
@@ -13,8 +13,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json FontJson(const platform::Font& font) {
-  return Json{{"Name", ToUtf8(font.Name())}, {"Size", font.Size()},           {"Bold", font.Bold()},
-              {"Italic", font.Italic()},     {"Weight", font.Weight()},       {"Underline", font.Underline()},
+  return Json{{"Name", ToUtf8(font.Name())},
+              {"Size", font.Size()},
+              {"Bold", font.Bold()},
+              {"Italic", font.Italic()},
+              {"Weight", font.Weight()},
+              {"Underline", font.Underline()},
               {"Strikethrough", font.Strikethrough()}};
 }
 
@@ -39,7 +43,7 @@ Json ValueJson(const PropertyValue& value) {
       value);
 }
 
-}  // namespace
+} // namespace
 
 std::string DumpJson(BarCode& control) {
   const ControlState& state = control.State();
@@ -69,4 +73,4 @@ std::string DumpJson(BarCode& control) {
   return dump.dump(2);
 }
 
-}  // namespace quorvel::apps
+} // namespace quorvel::apps

@@ -1,16 +1,4 @@
 // quorvel: encode a barcode with the control on a headless host, and report what it derived.
-#include <CLI/CLI.hpp>
-
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/print_options.h"
 #include "control/barcode.h"
@@ -24,6 +12,17 @@
 #include "platform/png.h"
 #include "platform/text.h"
 #include "symbologies/styles.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -58,7 +57,8 @@ std::string PictureFormat(const Options& options) {
     format = std::filesystem::path(options.output).extension().string();
     if (!format.empty()) format.erase(0, 1);
   }
-  std::transform(format.begin(), format.end(), format.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(format.begin(), format.end(), format.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (format != "png")
     throw CLI::ValidationError("--output", "cannot tell the picture format of \"" + options.output +
                                                "\"; name a .png file or give --format png");
@@ -164,9 +164,11 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
 
   if (!control.ValidInput()) {
     const StyleInfo* style = FindStyle(control.BarCodeStyle());
-    const std::string style_name = style ? std::string(style->constant_name) : std::to_string(control.BarCodeStyle());
-    std::cerr << "quorvel: " << style_name << " rejects the input \"" << ToUtf8(control.BarCodeInput()) << "\"\n";
-    return kRejected;  // and a printer never finished writes no file
+    const std::string style_name =
+        style ? std::string(style->constant_name) : std::to_string(control.BarCodeStyle());
+    std::cerr << "quorvel: " << style_name << " rejects the input \"" << ToUtf8(control.BarCodeInput())
+              << "\"\n";
+    return kRejected; // and a printer never finished writes no file
   }
   if (printer) printer->Finish();
   if (!options.output.empty()) platform::WritePng(*control.Picture(), options.output);
@@ -174,7 +176,7 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
   return kAccepted;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Encodes a barcode and reports what the control derived."};
@@ -191,9 +193,11 @@ int main(int argc, char** argv) {
   app.add_flag("--demo", options.demo, "Put in the sample input of the style");
   app.add_flag("--list-styles", options.list_styles, "List the 36 styles with number and name");
   app.add_flag("--dump", options.dump, "Print what the last build derived, as one JSON object");
-  app.add_option("-o,--output", options.output, "Write the control's picture to FILE (not for rejected input)")
+  app.add_option("-o,--output", options.output,
+                 "Write the control's picture to FILE (not for rejected input)")
       ->type_name("FILE");
-  app.add_option("--format", options.format, "Picture format of --output (png); else taken from its extension")
+  app.add_option("--format", options.format,
+                 "Picture format of --output (png); else taken from its extension")
       ->check(CLI::IsMember({"png", "PNG"}));
   app.add_option("--width", options.width, "The control's width in pixels before the first build")
       ->check(CLI::Range(1, 20000));

@@ -1,6 +1,5 @@
-#include <quorvel/symbologies/styles.h>
-
 #include <cstdio>
+#include <quorvel/symbologies/styles.h>
 
 int main() {
   const quorvel::StyleInfo* style = quorvel::FindStyleByName("EAN_13");

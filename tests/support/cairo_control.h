@@ -1,12 +1,12 @@
 // A new control on the headless host with the cairo surfaces the command uses, shown once.
 #pragma once
 
-#include <memory>
-
 #include "control/barcode.h"
 #include "platform/cairo_surface.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
+
+#include <memory>
 
 namespace quorvel::testing {
 
@@ -26,4 +26,4 @@ struct CairoControl {
   BarCode control;
 };
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

@@ -1,13 +1,12 @@
 #include "support/command_runner.h"
 
+#include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 
 extern char** environ;
 
@@ -22,7 +21,7 @@ std::string Slurp(const std::string& path) {
   return text.str();
 }
 
-}  // namespace
+} // namespace
 
 CommandRun RunQuorvel(std::vector<std::string> args, const std::vector<std::string>& unset) {
 #ifdef QUORVEL_COMMAND
@@ -31,18 +30,21 @@ CommandRun RunQuorvel(std::vector<std::string> args, const std::vector<std::stri
   return {};
 #endif
   std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
+  for (auto& arg : args)
+    argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   std::vector<std::string> variables;
   for (char** v = environ; *v != nullptr; ++v) {
     const std::string variable = *v;
     bool dropped = false;
-    for (const std::string& name : unset) dropped = dropped || variable.rfind(name + "=", 0) == 0;
+    for (const std::string& name : unset)
+      dropped = dropped || variable.rfind(name + "=", 0) == 0;
     if (!dropped) variables.push_back(variable);
   }
   std::vector<char*> envp;
-  for (auto& variable : variables) envp.push_back(variable.data());
+  for (auto& variable : variables)
+    envp.push_back(variable.data());
   envp.push_back(nullptr);
 
   char out_path[] = "/tmp/quorvel-command-out-XXXXXX";
@@ -70,4 +72,4 @@ CommandRun RunQuorvel(std::vector<std::string> args, const std::vector<std::stri
   return run;
 }
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

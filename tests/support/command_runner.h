@@ -7,7 +7,7 @@
 namespace quorvel::testing {
 
 struct CommandRun {
-  int status = -1;  // the exit status; -1 when the command did not run or did not exit
+  int status = -1; // the exit status; -1 when the command did not run or did not exit
   std::string out;
   std::string err;
 };
@@ -22,4 +22,4 @@ constexpr bool kHaveCommand = false;
 // in unset. Standard output and error go through files, so a full pipe never stalls the command.
 CommandRun RunQuorvel(std::vector<std::string> args, const std::vector<std::string>& unset = {});
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

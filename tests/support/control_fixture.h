@@ -1,14 +1,14 @@
 // A new control on the headless host with recording surfaces, initialised as a host does.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "control/barcode.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "support/recording_surface.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace quorvel::testing {
 
@@ -21,7 +21,8 @@ struct ControlFixture {
     this->clipboard = clip.get();
     host = std::make_unique<platform::MemoryHost>(
         std::move(surface), std::move(box), std::move(clip),
-        platform::MemoryHostOptions{.twips_per_pixel_x = twips_per_pixel, .twips_per_pixel_y = twips_per_pixel});
+        platform::MemoryHostOptions{.twips_per_pixel_x = twips_per_pixel,
+                                    .twips_per_pixel_y = twips_per_pixel});
     control = std::make_unique<BarCode>(*host);
     host->Attach(control.get());
     control->Initialize();
@@ -43,4 +44,4 @@ struct ControlFixture {
   platform::MemoryClipboard* clipboard = nullptr;
 };
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

@@ -1,12 +1,12 @@
 // Runs a style's encoder from the registry on a fresh state, as the build does.
 #pragma once
 
-#include <string>
-
 #include "control/state.h"
 #include "platform/host.h"
 #include "support/recording_notifier.h"
 #include "symbologies/styles.h"
+
+#include <string>
 
 namespace quorvel::testing {
 
@@ -23,10 +23,9 @@ ControlState EncodeStyle(std::int32_t style, std::u16string input, platform::Pro
   return state;
 }
 
-template <typename Setup>
-ControlState EncodeStyle(std::int32_t style, std::u16string input, Setup&& setup) {
+template <typename Setup> ControlState EncodeStyle(std::int32_t style, std::u16string input, Setup&& setup) {
   RecordingNotifier host;
   return EncodeStyle(style, std::move(input), host, std::forward<Setup>(setup));
 }
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

@@ -1,7 +1,6 @@
 #include "support/reader.h"
 
 #include <ZXing/ReadBarcode.h>
-
 #include <vector>
 
 namespace quorvel::testing {
@@ -11,20 +10,29 @@ namespace {
 ZXing::BarcodeFormat FormatOf(Symbology symbology) {
   using F = ZXing::BarcodeFormat;
   switch (symbology) {
-    case Symbology::Code39: return F::Code39;
-    case Symbology::Code93: return F::Code93;
-    case Symbology::Code128: return F::Code128;
-    case Symbology::Ean13: return F::EAN13;
-    case Symbology::Ean8: return F::EAN8;
-    case Symbology::UpcA: return F::UPCA;
-    case Symbology::UpcE: return F::UPCE;
-    case Symbology::Itf: return F::ITF;
-    case Symbology::Codabar: return F::Codabar;
+  case Symbology::Code39:
+    return F::Code39;
+  case Symbology::Code93:
+    return F::Code93;
+  case Symbology::Code128:
+    return F::Code128;
+  case Symbology::Ean13:
+    return F::EAN13;
+  case Symbology::Ean8:
+    return F::EAN8;
+  case Symbology::UpcA:
+    return F::UPCA;
+  case Symbology::UpcE:
+    return F::UPCE;
+  case Symbology::Itf:
+    return F::ITF;
+  case Symbology::Codabar:
+    return F::Codabar;
   }
   return F::None;
 }
 
-}  // namespace
+} // namespace
 
 platform::Image ModulesImage(std::u16string_view modules, int pixels_per_module, int height) {
   constexpr int kQuietModules = 15;
@@ -36,7 +44,8 @@ platform::Image ModulesImage(std::u16string_view modules, int pixels_per_module,
     if (modules[m] != u'1') continue;
     const int x0 = (kQuietModules + static_cast<int>(m)) * pixels_per_module;
     for (int y = 0; y < height; ++y)
-      for (int x = x0; x < x0 + pixels_per_module; ++x) image.pixels[static_cast<std::size_t>(y) * image.width + x] = 0;
+      for (int x = x0; x < x0 + pixels_per_module; ++x)
+        image.pixels[static_cast<std::size_t>(y) * image.width + x] = 0;
   }
   return image;
 }
@@ -55,7 +64,8 @@ Reading Read(const platform::Image& image, Symbology symbology, const ReadOption
   hints.setTryCode39ExtendedMode(options.code39_full_ascii);
   hints.setReturnCodabarStartEnd(options.codabar_start_stop);
   hints.setValidateITFCheckSum(options.itf_check_sum);
-  hints.setEanAddOnSymbol(options.require_add_on ? ZXing::EanAddOnSymbol::Require : ZXing::EanAddOnSymbol::Ignore);
+  hints.setEanAddOnSymbol(options.require_add_on ? ZXing::EanAddOnSymbol::Require
+                                                 : ZXing::EanAddOnSymbol::Ignore);
   const ZXing::Result result = ZXing::ReadBarcode(view, hints);
   Reading reading;
   reading.found = result.isValid();
@@ -70,4 +80,4 @@ Reading ReadModules(std::u16string_view modules, Symbology symbology, const Read
   return Read(ModulesImage(modules), symbology, options);
 }
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

@@ -1,10 +1,10 @@
 // The independent referee: an off-the-shelf barcode reader decodes what we encoded or drew.
 #pragma once
 
+#include "platform/image.h"
+
 #include <string>
 #include <string_view>
-
-#include "platform/image.h"
 
 namespace quorvel::testing {
 
@@ -12,14 +12,14 @@ enum class Symbology { Code39, Code93, Code128, Ean13, Ean8, UpcA, UpcE, Itf, Co
 
 struct ReadOptions {
   bool code39_full_ascii = false;
-  bool codabar_start_stop = false;  // return the start and stop letters
-  bool require_add_on = false;      // EAN/UPC two- or five-digit add-on
-  bool itf_check_sum = false;       // ITF: the last digit must be a GS1 (3, 1 weighted) check digit
+  bool codabar_start_stop = false; // return the start and stop letters
+  bool require_add_on = false;     // EAN/UPC two- or five-digit add-on
+  bool itf_check_sum = false;      // ITF: the last digit must be a GS1 (3, 1 weighted) check digit
 };
 
 struct Reading {
   bool found = false;
-  std::string text;  // UTF-8; with an add-on, the main digits, a space and the add-on
+  std::string text; // UTF-8; with an add-on, the main digits, a space and the add-on
   std::string symbology_identifier;
 };
 
@@ -29,4 +29,4 @@ platform::Image ModulesImage(std::u16string_view modules, int pixels_per_module 
 Reading Read(const platform::Image& image, Symbology symbology, const ReadOptions& options = {});
 Reading ReadModules(std::u16string_view modules, Symbology symbology, const ReadOptions& options = {});
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

@@ -1,18 +1,18 @@
 // Logs every property-change notification an encoder sends.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "platform/host.h"
 #include "platform/text.h"
+
+#include <string>
+#include <vector>
 
 namespace quorvel::testing {
 
 class RecordingNotifier : public platform::PropertyNotifier {
- public:
+public:
   void PropertyChanged(std::u16string_view key) override { keys.push_back(ToUtf8(key)); }
   std::vector<std::string> keys;
 };
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

@@ -30,11 +30,17 @@ double RecordingSurface::TextWidth(std::u16string_view text) {
   return static_cast<double>(text.size()) * per_char * tppx_ * units_per_twip_x_;
 }
 
-double RecordingSurface::TextHeight(std::u16string_view) { return text_height_pixels * tppy_ * units_per_twip_y_; }
+double RecordingSurface::TextHeight(std::u16string_view) {
+  return text_height_pixels * tppy_ * units_per_twip_y_;
+}
 
 void RecordingSurface::Print(std::u16string_view text) {
-  calls.push_back({.kind = SurfaceCall::kPrint, .x1 = current_x_, .y1 = current_y_, .text = std::u16string(text),
-                   .font_size = font_->Size(), .handle = selected_});
+  calls.push_back({.kind = SurfaceCall::kPrint,
+                   .x1 = current_x_,
+                   .y1 = current_y_,
+                   .text = std::u16string(text),
+                   .font_size = font_->Size(),
+                   .handle = selected_});
   current_x_ += TextWidth(text);
 }
 
@@ -62,12 +68,16 @@ double RecordingSurface::TwipsPerUnit(std::int32_t unit, double twips_per_pixel)
 }
 
 double RecordingSurface::ScaleX(double value, std::int32_t from_unit, std::int32_t to_unit) const {
-  const auto per = [&](std::int32_t u) { return u == platform::kUnitUser ? 1.0 / units_per_twip_x_ : TwipsPerUnit(u, tppx_); };
+  const auto per = [&](std::int32_t u) {
+    return u == platform::kUnitUser ? 1.0 / units_per_twip_x_ : TwipsPerUnit(u, tppx_);
+  };
   return value * per(from_unit) / per(to_unit);
 }
 
 double RecordingSurface::ScaleY(double value, std::int32_t from_unit, std::int32_t to_unit) const {
-  const auto per = [&](std::int32_t u) { return u == platform::kUnitUser ? 1.0 / units_per_twip_y_ : TwipsPerUnit(u, tppy_); };
+  const auto per = [&](std::int32_t u) {
+    return u == platform::kUnitUser ? 1.0 / units_per_twip_y_ : TwipsPerUnit(u, tppy_);
+  };
   return value * per(from_unit) / per(to_unit);
 }
 
@@ -75,7 +85,8 @@ platform::Image RecordingSurface::GetImage() const {
   platform::Image image;
   image.width = static_cast<int>(width_twips_ / tppx_);
   image.height = static_cast<int>(height_twips_ / tppy_);
-  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, static_cast<std::uint32_t>(back_colour_));
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height,
+                      static_cast<std::uint32_t>(back_colour_));
   return image;
 }
 
@@ -103,4 +114,4 @@ std::vector<SurfaceCall> RecordingSurface::Calls(SurfaceCall::Kind kind) const {
   return selected;
 }
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

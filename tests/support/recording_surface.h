@@ -2,26 +2,36 @@
 // geometry can be asserted as numbers.
 #pragma once
 
+#include "platform/surface.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/surface.h"
 
 namespace quorvel::testing {
 
 struct SurfaceCall {
-  enum Kind { kClear, kFillBox, kLine, kPrint, kCreateFont, kSelectFont, kDeleteFont, kSetScaleWidth, kSetScaleHeight };
+  enum Kind {
+    kClear,
+    kFillBox,
+    kLine,
+    kPrint,
+    kCreateFont,
+    kSelectFont,
+    kDeleteFont,
+    kSetScaleWidth,
+    kSetScaleHeight
+  };
   Kind kind = kClear;
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // corners; for Print the current position
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // corners; for Print the current position
   Colour colour = 0;
   std::u16string text{};
   float font_size = 0;          // Print: size of the surface font at the call
-  platform::LogFont log_font{};  // CreateFont
+  platform::LogFont log_font{}; // CreateFont
   platform::FontHandle handle = 0;
 };
 
 class RecordingSurface : public platform::WindowSurface {
- public:
+public:
   explicit RecordingSurface(double twips_per_pixel_x = 15, double twips_per_pixel_y = 15);
 
   void SetExtent(double width_twips, double height_twips) override;
@@ -67,7 +77,7 @@ class RecordingSurface : public platform::WindowSurface {
   double width_twips() const { return width_twips_; }
   double height_twips() const { return height_twips_; }
 
- private:
+private:
   double TwipsPerUnit(std::int32_t unit, double twips_per_pixel) const;
 
   double tppx_, tppy_;
@@ -81,4 +91,4 @@ class RecordingSurface : public platform::WindowSurface {
   platform::FontHandle selected_ = 0;
 };
 
-}  // namespace quorvel::testing
+} // namespace quorvel::testing

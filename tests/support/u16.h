@@ -1,10 +1,12 @@
 // Helpers for UTF-16 text in tests.
 #pragma once
 
-#include <string>
-
 #include "platform/text.h"
 
+#include <string>
+
 namespace quorvel::testing {
-inline std::string U8(const std::u16string& text) { return ToUtf8(text); }
-}  // namespace quorvel::testing
+inline std::string U8(const std::u16string& text) {
+  return ToUtf8(text);
+}
+} // namespace quorvel::testing
