@@ -74,6 +74,7 @@ TEST(Command, ExitStatusesTellRejectedInputFromUsageErrors) {
       {{"-s", "CODE40"}, "CODE40"},
       {{"--set", "PrinterScaleMode=6"}, "printer object"},
       {{"--load", "/nonexistent/form.json"}, "form.json"},
+      {{"-s", "CODE39", "-d", "A", "-o", "/nonexistent/x.png", "--dump"}, "x.png"}, // no dump of a failure
   };
   for (const Row& row : usage) {
     SCOPED_TRACE(row.args.front() + " " + row.args.back());

@@ -160,9 +160,11 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
     control.WriteProperties(store);
     store.Save(options.save);
   }
-  if (options.dump) std::cout << apps::DumpJson(control) << '\n';
+  // The dump goes out last, so that a failed output leaves no report of a success.
+  const std::string dump = options.dump ? apps::DumpJson(control) + '\n' : std::string();
 
   if (!control.ValidInput()) {
+    std::cout << dump;
     const StyleInfo* style = FindStyle(control.BarCodeStyle());
     const std::string style_name =
         style ? std::string(style->constant_name) : std::to_string(control.BarCodeStyle());
@@ -173,6 +175,7 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
   if (printer) printer->Finish();
   if (!options.output.empty()) platform::WritePng(*control.Picture(), options.output);
   if (options.copy) control.CopyToClipboard();
+  std::cout << dump;
   return kAccepted;
 }
 
