@@ -261,27 +261,11 @@ void BarCode::DigitAllowance() {
   platform::Surface& printer = *state_.PrinterObj;
   const double digit = printer.ScaleX(printer.TextWidth(u"0"), printer.ScaleMode(), state_.PrinterScaleMode);
   const float allowance = static_cast<float>(digit + 2.0 * state_.PrinterLineWidth);
-  int count = 0;
-  switch (state_.BarCodeStyle) {
-  case qv_EAN_8:
-  case qv_EAN_13:
-  case qv_EAN_99:
-  case qv_ISBN:
-  case qv_ISMN:
-  case qv_ISSN:
-  case qv_JAN8:
-  case qv_JAN13:
-    count = 1;
-    break;
-  case qv_UPC_A:
-    count = state_.BarCodeInput.size() == 11 ? 2 : 1;
-    break;
-  case qv_UPC_E:
-    count = state_.BarCodeInput.size() == 7 ? 2 : 1;
-    break;
-  default:
-    break;
-  }
+  if (!IsUpcEanStyle(state_.BarCodeStyle)) return;
+  const std::int32_t style = state_.BarCodeStyle;
+  const std::size_t length = state_.BarCodeInput.size();
+  // A trailing digit outside the bars as well: UPC-A of 11 digits, UPC-E of 7.
+  const int count = (style == qv_UPC_A && length == 11) || (style == qv_UPC_E && length == 7) ? 2 : 1;
   state_.PrinterBarcodeWidth = state_.PrinterBarcodeWidth + static_cast<float>(count) * allowance;
 }
 
