@@ -4,6 +4,7 @@
 #include "control/barcode.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
+#include "support/host_log.h"
 #include "support/recording_surface.h"
 
 #include <memory>
@@ -29,14 +30,7 @@ struct ControlFixture {
     if (new_instance) control->InitProperties();
   }
 
-  // The host log without resize notifications, cleared afterwards.
-  std::vector<std::string> TakeLog() {
-    std::vector<std::string> entries;
-    for (auto& entry : host->log)
-      if (entry != "Resize") entries.push_back(entry);
-    host->log.clear();
-    return entries;
-  }
+  std::vector<std::string> TakeLog() { return testing::TakeLog(*host); }
 
   std::unique_ptr<platform::MemoryHost> host;
   std::unique_ptr<BarCode> control;

@@ -6,6 +6,7 @@
 #include "platform/cairo_surface.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
+#include "support/host_log.h"
 #include "support/recording_surface.h"
 
 #include <algorithm>
@@ -51,14 +52,7 @@ struct PrintFixture {
     control->SetPrinterObj(printer);
   }
 
-  // The host log without resize notifications, cleared afterwards.
-  std::vector<std::string> TakeLog() {
-    std::vector<std::string> entries;
-    for (auto& entry : host->log)
-      if (entry != "Resize") entries.push_back(entry);
-    host->log.clear();
-    return entries;
-  }
+  std::vector<std::string> TakeLog() { return testing::TakeLog(*host); }
 
   // What the device pixel of the printer is in its current unit.
   double Pixel() const { return printer->ScaleX(1, platform::kUnitPixels, printer->ScaleMode()); }
