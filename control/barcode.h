@@ -1,7 +1,7 @@
 // The barcode control: properties, methods and events over one control state record.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/font.h"
 #include "platform/host.h"
 #include "platform/image.h"

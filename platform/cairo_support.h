@@ -1,7 +1,7 @@
 // What the cairo surfaces share: font faces through fontconfig, colours, turns and whole files.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 
 #include <cairo.h>
 #include <cstdint>

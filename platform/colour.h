@@ -1,7 +1,7 @@
 // Host colour values and picture pixels.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 
 #include <cstdint>
 

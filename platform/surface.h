@@ -2,7 +2,7 @@
 // host's printer object are all surfaces of this one kind.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/font.h"
 #include "platform/image.h"
 

@@ -2,7 +2,7 @@
 // afresh on every call, and boxes drawn through the orientation mapping.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/surface.h"
 
 namespace quorvel {

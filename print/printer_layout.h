@@ -1,7 +1,7 @@
 // The last build drawn on the host's printer object in real numbers of the printer's own unit.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/host.h"
 
 namespace quorvel {

@@ -2,8 +2,8 @@
 
 #include "platform/surface.h"
 #include "print/printer_geometry.h"
+#include "render/geometry.h"
 #include "render/retail_text.h"
-#include "render/screen_layout.h"
 #include "render/text.h"
 
 #include <array>

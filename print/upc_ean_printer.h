@@ -3,7 +3,7 @@
 // their bars and the book-number line above the symbol.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/host.h"
 
 namespace quorvel {

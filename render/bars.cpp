@@ -1,7 +1,7 @@
 #include "render/bars.h"
 
 #include "platform/surface.h"
-#include "render/screen_layout.h"
+#include "render/geometry.h"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 // Bars, postal bars and the mapping of the layout frame onto the surface for each orientation.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/host.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Handing the drawn barcode to the host: exactly what the last rendering left on the surface.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/host.h"
 #include "platform/image.h"
 

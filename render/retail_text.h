@@ -1,7 +1,7 @@
 // Pieces the retail UPC/EAN layouts share on screen and on paper.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 
 #include <array>
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "render/bars.h"
 #include "render/font_scope.h"
-#include "render/screen_layout.h"
+#include "render/geometry.h"
 
 #include <algorithm>
 #include <array>

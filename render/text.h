@@ -3,7 +3,7 @@
 // works on the control's surface when printer is null, and on the printer surface otherwise.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 

@@ -3,8 +3,8 @@
 #include "platform/surface.h"
 #include "render/bars.h"
 #include "render/font_scope.h"
+#include "render/geometry.h"
 #include "render/retail_text.h"
-#include "render/screen_layout.h"
 #include "render/text.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // rules (RejectInput when one fails), write CheckCode and BarCodeOutput, leave the module string.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/host.h"
 
 #include <string_view>

@@ -1,4 +1,5 @@
 #include "render/bars.h"
+#include "render/geometry.h"
 #include "render/screen_layout.h"
 #include "support/render_rig.h"
 

@@ -1,3 +1,4 @@
+#include "render/geometry.h"
 #include "render/screen_layout.h"
 #include "support/render_rig.h"
 

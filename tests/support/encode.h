@@ -1,7 +1,7 @@
 // Runs a style's encoder from the registry on a fresh state, as the build does.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/host.h"
 #include "support/recording_notifier.h"
 #include "symbologies/styles.h"

@@ -2,7 +2,7 @@
 // rows are set by the test, and a memory clipboard.
 #pragma once
 
-#include "control/state.h"
+#include "core/state.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "support/recording_surface.h"
