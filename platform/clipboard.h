@@ -4,12 +4,13 @@
 #include "platform/image.h"
 
 #include <cstdint>
+#include <quorvel/export.h>
 
 namespace quorvel::platform {
 
 constexpr std::int32_t kClipboardBitmap = 2;
 
-class Clipboard {
+class QUORVEL_EXPORT Clipboard {
 public:
   virtual ~Clipboard() = default;
   virtual void Clear() = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <quorvel/export.h>
 #include <string>
 #include <variant>
 
@@ -36,6 +37,6 @@ struct MouseUp : MouseArgs {};
 using Event = std::variant<BarcodeStyleChange, BarcodeInputChange, AutoSizeChange, InvalidInput, Click,
                            DblClick, MouseDown, MouseMove, MouseUp>;
 
-const char* EventName(const Event& event);
+QUORVEL_EXPORT const char* EventName(const Event& event);
 
 } // namespace quorvel::platform

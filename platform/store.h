@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <quorvel/export.h>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,7 +18,7 @@ class Surface;
 using StoredValue = std::variant<std::monostate, bool, std::int16_t, std::int32_t, float, double,
                                  std::u16string, FontRef, std::shared_ptr<Surface>>;
 
-class PropertyStore {
+class QUORVEL_EXPORT PropertyStore {
 public:
   virtual ~PropertyStore() = default;
   // The stored value, or the default when the key is absent.
