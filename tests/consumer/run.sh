@@ -61,7 +61,8 @@ python_module=$(find "$prefix" -path '*-packages/quorvel/__init__.py' | head -1)
 if [[ -n $python_module ]]; then
   PYTHONPATH=$(dirname "$(dirname "$python_module")") /usr/bin/python3 ean13.py || fail "the README's Python fails"
   expect_ean13 ean13.png "the README's Python"
-elif grep -q '^QUORVEL_PYTHON:BOOL=ON' "$build_dir/CMakeCache.txt"; then
+  python_checked=", Python"
+elif [[ -e $build_dir/python/quorvel/__init__.py ]]; then
   fail "the Python module was not installed"
 fi
-echo ok
+echo "ok: CMake, pkg-config, the README's C++, C${python_checked:-}"
