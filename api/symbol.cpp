@@ -87,13 +87,13 @@ template <typename Number> std::string FormatNumber(Number value) {
 // The text form of a value, as ParsePropertyValue reads it back.
 std::string FormatPropertyValue(const PropertyInfo& property, const PropertyValue& value) {
   if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
-  if (const auto* text = std::get_if<std::u16string>(&value)) return ToUtf8(*text);
+  if (const auto* text = std::get_if<std::u16string>(&value)) return platform::ToUtf8(*text);
   if (const auto* number = std::get_if<double>(&value))
     return property.type == PropertyType::kSingle ? FormatNumber(static_cast<float>(*number))
                                                   : FormatNumber(*number);
   if (const auto* font = std::get_if<platform::FontRef>(&value)) {
     if (!*font) return "";
-    std::string text = ToUtf8((*font)->Name()) + "," + FormatNumber((*font)->Size());
+    std::string text = platform::ToUtf8((*font)->Name()) + "," + FormatNumber((*font)->Size());
     if ((*font)->Bold()) text += ",bold";
     if ((*font)->Italic()) text += ",italic";
     return text;
@@ -205,7 +205,7 @@ Symbol::Symbol(std::string_view style, std::string_view data, Settings settings)
 Symbol::Symbol(int style, std::string_view data, Settings settings) : impl_(std::make_unique<Impl>()) {
   impl_->control.InitProperties();
   impl_->control.Show();
-  impl_->control.SetInputAndStyle(FromUtf8(data), RequireStyle(style));
+  impl_->control.SetInputAndStyle(platform::FromUtf8(data), RequireStyle(style));
   impl_->ForgetHostLog();
   impl_->Apply(settings);
 }
@@ -234,7 +234,7 @@ void Symbol::SetStyle(std::string_view style) {
 }
 
 void Symbol::SetData(std::string_view data) {
-  impl_->control.SetBarCodeInput(FromUtf8(data));
+  impl_->control.SetBarCodeInput(platform::FromUtf8(data));
   impl_->ForgetHostLog();
 }
 
@@ -265,7 +265,7 @@ std::string Symbol::StyleName() const {
 }
 
 std::string Symbol::Data() const {
-  return ToUtf8(impl_->control.BarCodeInput());
+  return platform::ToUtf8(impl_->control.BarCodeInput());
 }
 
 bool Symbol::Valid() const {
@@ -280,23 +280,23 @@ std::string Symbol::Reason() const {
 }
 
 std::string Symbol::Output() const {
-  return ToUtf8(impl_->control.BarCodeOutput());
+  return platform::ToUtf8(impl_->control.BarCodeOutput());
 }
 
 std::string Symbol::CheckCode() const {
-  return ToUtf8(impl_->control.CheckCode());
+  return platform::ToUtf8(impl_->control.CheckCode());
 }
 
 std::string Symbol::IsbnLine() const {
-  return ToUtf8(impl_->control.ISBNOutput());
+  return platform::ToUtf8(impl_->control.ISBNOutput());
 }
 
 std::string Symbol::Country() const {
-  return ToUtf8(impl_->control.UpcEanCountry());
+  return platform::ToUtf8(impl_->control.UpcEanCountry());
 }
 
 std::string Symbol::Modules() const {
-  return ToUtf8(impl_->control.State().Modules);
+  return platform::ToUtf8(impl_->control.State().Modules);
 }
 
 std::vector<std::uint8_t> Symbol::Picture(std::string_view format) const {
