@@ -10,7 +10,8 @@
 #ifndef QUORVEL_C_H
 #define QUORVEL_C_H
 
-#include <quorvel/export.h>
+#include "core/export.h"
+
 #include <stddef.h>
 
 #ifdef __cplusplus

@@ -1,6 +1,7 @@
 // The barcode control: properties, methods and events over one control state record.
 #pragma once
 
+#include "core/export.h"
 #include "core/state.h"
 #include "platform/font.h"
 #include "platform/host.h"
@@ -9,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <quorvel/export.h>
 #include <string>
 
 namespace quorvel {

@@ -2,13 +2,13 @@
 // command line and a designer read and write.
 #pragma once
 
+#include "core/export.h"
 #include "platform/font.h"
 #include "platform/image.h"
 #include "platform/surface.h"
 
 #include <memory>
 #include <optional>
-#include <quorvel/export.h>
 #include <span>
 #include <string>
 #include <string_view>

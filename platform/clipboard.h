@@ -1,10 +1,10 @@
 // The system clipboard, as the control uses it.
 #pragma once
 
+#include "core/export.h"
 #include "platform/image.h"
 
 #include <cstdint>
-#include <quorvel/export.h>
 
 namespace quorvel::platform {
 

@@ -1,7 +1,8 @@
 // The one exception type of the project: platform faults, never bad barcode input.
 #pragma once
 
-#include <quorvel/export.h>
+#include "core/export.h"
+
 #include <stdexcept>
 #include <string>
 

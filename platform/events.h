@@ -1,8 +1,9 @@
 // The nine events of the control, as the host receives them.
 #pragma once
 
+#include "core/export.h"
+
 #include <cstdint>
-#include <quorvel/export.h>
 #include <string>
 #include <variant>
 

@@ -1,11 +1,11 @@
 // What the control needs of the component host it runs in.
 #pragma once
 
+#include "core/export.h"
 #include "platform/events.h"
 #include "platform/store.h"
 
 #include <cstdint>
-#include <quorvel/export.h>
 #include <string_view>
 
 namespace quorvel::platform {

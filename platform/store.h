@@ -1,11 +1,11 @@
 // The host's property store: typed values under text keys.
 #pragma once
 
+#include "core/export.h"
 #include "platform/font.h"
 
 #include <cstdint>
 #include <memory>
-#include <quorvel/export.h>
 #include <string>
 #include <string_view>
 #include <variant>

@@ -2,12 +2,12 @@
 // host's printer object are all surfaces of this one kind.
 #pragma once
 
+#include "core/export.h"
 #include "core/state.h"
 #include "platform/font.h"
 #include "platform/image.h"
 
 #include <cstdint>
-#include <quorvel/export.h>
 #include <string>
 #include <string_view>
 
