@@ -140,6 +140,23 @@ private:
   fs::path path_;
 };
 
+// Lengths that a page can hold: finite, the page's above zero, the overrides not negative.
+void RequirePrintable(const PrintSettings& settings) {
+  const auto check = [](double value, bool positive, const char* what) {
+    if (!std::isfinite(value) || value < 0 || (positive && value == 0))
+      throw Error(std::string("print settings: ") + what + " must be a finite number" +
+                  (positive ? " above 0" : " of 0 or more") + ", not " + FormatNumber(value));
+  };
+  if (!std::isfinite(settings.x_mm) || !std::isfinite(settings.y_mm))
+    throw Error("print settings: the position must be finite, not " + FormatNumber(settings.x_mm) + "," +
+                FormatNumber(settings.y_mm));
+  check(settings.module_mm, false, "the module");
+  check(settings.height_mm, false, "the height");
+  check(settings.page_width_mm, true, "the page width");
+  check(settings.page_height_mm, true, "the page height");
+  check(settings.dots_per_inch, false, "the resolution");
+}
+
 } // namespace
 
 struct Symbol::Impl {
@@ -172,6 +189,7 @@ struct Symbol::Impl {
   // Prints on a page of the target written to path; false when the input is rejected. The
   // printer is there for the build too, so that the retail digits are measured in its font.
   bool Print(platform::PrintTarget target, const fs::path& path, const PrintSettings& settings) {
+    RequirePrintable(settings);
     if (!control.ValidInput()) return false;
     auto printer = std::make_shared<platform::PrinterSurface>(
         target, path,

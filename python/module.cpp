@@ -89,6 +89,9 @@ PYBIND11_MODULE(_quorvel, m) {
           [](const Symbol& s, const std::string& format) { return BytesOrNone(s.Picture(format)); },
           py::arg("format") = "png")
       .def("png", [](const Symbol& s) { return BytesOrNone(s.Picture("png")); })
+      // quorvel.Error while the facade knows no such picture format: see picture_formats().
+      .def("svg", [](const Symbol& s) { return BytesOrNone(s.Picture("svg")); })
+      .def("pdf", [](const Symbol& s) { return BytesOrNone(s.Picture("pdf")); })
       .def("save", &Symbol::Save, py::arg("path"))
       .def(
           "print",

@@ -4,6 +4,7 @@
 #include "support/reader.h"
 #include "symbologies/styles.h"
 
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <quorvel/quorvel.h>
@@ -197,6 +198,9 @@ TEST(Facade, PrintedPageHoldsTheBarcodeAtItsPhysicalSize) {
   const auto svg = symbol.PrintBytes("svg", settings);
   EXPECT_NE(std::string(svg.begin(), svg.end()).find("<svg"), std::string::npos);
   EXPECT_THROW(symbol.PrintBytes("doc", settings), Error);
+  for (const PrintSettings bad : {PrintSettings{.page_width_mm = 0}, PrintSettings{.x_mm = NAN},
+                                  PrintSettings{.module_mm = -1}, PrintSettings{.dots_per_inch = INFINITY}})
+    EXPECT_THROW(symbol.PrintBytes("png", bad), Error);
 }
 
 } // namespace

@@ -40,6 +40,10 @@ class Symbol:
     def picture(self, format: str = "png") -> bytes | None:
         """None when the input is rejected."""
     def png(self) -> bytes | None: ...
+    def svg(self) -> bytes | None:
+        """Raises Error where "svg" is not among picture_formats()."""
+    def pdf(self) -> bytes | None:
+        """Raises Error where "pdf" is not among picture_formats()."""
     def save(self, path: Union[str, os.PathLike[str]]) -> bool:
         """False, and no file, when the input is rejected."""
     def print(

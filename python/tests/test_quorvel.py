@@ -29,6 +29,16 @@ def test_ean13_picture_decodes_with_its_outputs(tmp_path):
     assert (tmp_path / "ean13.png").read_bytes() == symbol.png() == symbol.picture("PNG")
 
 
+@pytest.mark.parametrize("fmt, start", [("svg", b"<"), ("pdf", b"%PDF")])
+def test_vector_pictures_where_the_format_is_known(fmt, start):
+    symbol = quorvel.Symbol("EAN13", "400638133393")
+    if fmt in quorvel.picture_formats():
+        assert getattr(symbol, fmt)().lstrip().startswith(start)
+    else:
+        with pytest.raises(quorvel.Error, match="unknown picture format"):
+            getattr(symbol, fmt)()
+
+
 @pytest.mark.parametrize("style", ["EAN13", "ean-13", "qv_EAN_13", 14, "14"])
 def test_style_by_any_name_or_number(style):
     assert quorvel.Symbol(style, "400638133393").style == 14
