@@ -106,3 +106,18 @@ def test_copies_are_independent():
     assert first.data == "ABC" and second.get("BarsColor") == "#003366"
     assert repr(second) == "quorvel.Symbol('qv_Code39', 'XYZ')"
     assert "png" in quorvel.picture_formats()
+
+
+def test_type_hints_name_what_the_module_has():
+    import ast
+    import pathlib
+
+    hints = ast.parse((pathlib.Path(quorvel.__file__).parent / "__init__.pyi").read_text())
+    symbol = next(node for node in hints.body if isinstance(node, ast.ClassDef) and node.name == "Symbol")
+    hinted = {node.name for node in symbol.body if isinstance(node, ast.FunctionDef)}
+    hinted |= {node.target.id for node in symbol.body if isinstance(node, ast.AnnAssign)}
+    public = lambda names: {name for name in names if not name.startswith("_")}
+    assert public(hinted) == public(dir(quorvel.Symbol))
+    top = {node.name for node in hints.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
+    top |= {node.target.id for node in hints.body if isinstance(node, ast.AnnAssign)}
+    assert top == set(quorvel.__all__)
