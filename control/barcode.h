@@ -1,6 +1,7 @@
 // The barcode control: properties, methods and events over one control state record.
 #pragma once
 
+#include "core/export.h"
 #include "core/state.h"
 #include "platform/font.h"
 #include "platform/host.h"
@@ -13,7 +14,7 @@
 
 namespace quorvel {
 
-class BarCode : public platform::HostedControl {
+class QUORVEL_EXPORT BarCode : public platform::HostedControl {
 public:
   explicit BarCode(platform::ControlHost& host);
   BarCode(const BarCode&) = delete;
@@ -140,6 +141,6 @@ private:
 };
 
 // The sample input that SetDemoInput puts in for a style.
-std::u16string DemoInput(std::int32_t style, bool use_check_code);
+QUORVEL_EXPORT std::u16string DemoInput(std::int32_t style, bool use_check_code);
 
 } // namespace quorvel

@@ -23,7 +23,7 @@ public:
     if (const auto* f = std::get_if<float>(&value)) return *f;
     if (const auto* d = std::get_if<double>(&value)) return *d;
     if (const auto* text = std::get_if<std::u16string>(&value)) {
-      const std::string utf8 = ToUtf8(*text);
+      const std::string utf8 = platform::ToUtf8(*text);
       std::size_t used = 0;
       double number = 0;
       try {
@@ -69,7 +69,7 @@ public:
     std::string formatted = std::to_string(number);
     if (number == std::floor(number) && std::abs(number) < 1e15)
       formatted = std::to_string(static_cast<long long>(number));
-    return FromUtf8(formatted);
+    return platform::FromUtf8(formatted);
   }
 
   platform::FontRef Font(const StoredValue& value, bool may_be_none) const {
@@ -87,7 +87,8 @@ public:
 
 private:
   [[noreturn]] void Fail(const char* wanted) const {
-    throw Error(store_.Describe() + ": the value of \"" + ToUtf8(key_) + "\" does not convert to " + wanted);
+    throw Error(store_.Describe() + ": the value of \"" + platform::ToUtf8(key_) + "\" does not convert to " +
+                wanted);
   }
 
   const platform::PropertyStore& store_;

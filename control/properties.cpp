@@ -265,7 +265,7 @@ PropertyValue ParsePropertyValue(const PropertyInfo& property, std::string_view 
   const std::string_view text = Trim(raw);
   switch (property.type) {
   case Type::kText:
-    return FromUtf8(raw);
+    return platform::FromUtf8(raw);
   case Type::kBoolean:
     if (EqualsIgnoringCase(text, "true") || text == "-1") return true;
     if (EqualsIgnoringCase(text, "false") || text == "0") return false;
@@ -306,7 +306,8 @@ PropertyValue ParsePropertyValue(const PropertyInfo& property, std::string_view 
     const auto parts = SplitCommas(text);
     const auto size = parts.size() >= 2 ? ParseNumber(Trim(parts[1])) : std::nullopt;
     if (Trim(parts[0]).empty() || !size || *size <= 0) BadValue(property, raw, "Name,size[,bold][,italic]");
-    auto font = std::make_shared<platform::Font>(FromUtf8(Trim(parts[0])), static_cast<float>(*size));
+    auto font =
+        std::make_shared<platform::Font>(platform::FromUtf8(Trim(parts[0])), static_cast<float>(*size));
     for (std::size_t i = 2; i < parts.size(); ++i) {
       const std::string_view flag = Trim(parts[i]);
       if (EqualsIgnoringCase(flag, "bold")) {

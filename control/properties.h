@@ -2,6 +2,7 @@
 // command line and a designer read and write.
 #pragma once
 
+#include "core/export.h"
 #include "platform/font.h"
 #include "platform/image.h"
 #include "platform/surface.h"
@@ -47,25 +48,25 @@ struct PropertyInfo {
 };
 
 // The 36 properties in alphabetical order.
-std::span<const PropertyInfo> Properties();
+QUORVEL_EXPORT std::span<const PropertyInfo> Properties();
 // Case-insensitive, as the host matches names.
-const PropertyInfo* FindProperty(std::string_view name);
+QUORVEL_EXPORT const PropertyInfo* FindProperty(std::string_view name);
 // As FindProperty, but an unknown name is an Error that lists the known ones.
-const PropertyInfo& RequireProperty(std::string_view name);
+QUORVEL_EXPORT const PropertyInfo& RequireProperty(std::string_view name);
 
 // Errors (unknown name, not readable or writable, a value of the wrong kind) are quorvel::Error.
-PropertyValue ReadPropertyByName(BarCode& control, std::string_view name);
-void WritePropertyByName(BarCode& control, std::string_view name, const PropertyValue& value);
+QUORVEL_EXPORT PropertyValue ReadPropertyByName(BarCode& control, std::string_view name);
+QUORVEL_EXPORT void WritePropertyByName(BarCode& control, std::string_view name, const PropertyValue& value);
 
 struct EnumConstant {
   std::string_view name; // "qv_Justify"
   std::int32_t value;
 };
 // The constants of an enumeration ("bcAlignment"), in the order of their values.
-std::span<const EnumConstant> EnumConstants(std::string_view enumeration);
+QUORVEL_EXPORT std::span<const EnumConstant> EnumConstants(std::string_view enumeration);
 
 // Text as a person types it: enumeration constants (with or without "qv_", any case) or numbers,
 // booleans true/false/-1/0, colours #RRGGBB or a number, fonts "Name,size[,bold][,italic]".
-PropertyValue ParsePropertyValue(const PropertyInfo& property, std::string_view text);
+QUORVEL_EXPORT PropertyValue ParsePropertyValue(const PropertyInfo& property, std::string_view text);
 
 } // namespace quorvel

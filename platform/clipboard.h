@@ -1,6 +1,7 @@
 // The system clipboard, as the control uses it.
 #pragma once
 
+#include "core/export.h"
 #include "platform/image.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@ namespace quorvel::platform {
 
 constexpr std::int32_t kClipboardBitmap = 2;
 
-class Clipboard {
+class QUORVEL_EXPORT Clipboard {
 public:
   virtual ~Clipboard() = default;
   virtual void Clear() = 0;

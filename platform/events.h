@@ -1,6 +1,8 @@
 // The nine events of the control, as the host receives them.
 #pragma once
 
+#include "core/export.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -36,6 +38,6 @@ struct MouseUp : MouseArgs {};
 using Event = std::variant<BarcodeStyleChange, BarcodeInputChange, AutoSizeChange, InvalidInput, Click,
                            DblClick, MouseDown, MouseMove, MouseUp>;
 
-const char* EventName(const Event& event);
+QUORVEL_EXPORT const char* EventName(const Event& event);
 
 } // namespace quorvel::platform

@@ -1,6 +1,7 @@
 // What the control needs of the component host it runs in.
 #pragma once
 
+#include "core/export.h"
 #include "platform/events.h"
 #include "platform/store.h"
 
@@ -13,14 +14,14 @@ class Surface;
 class Clipboard;
 
 // The part of the host an encoder may touch.
-class PropertyNotifier {
+class QUORVEL_EXPORT PropertyNotifier {
 public:
   virtual ~PropertyNotifier() = default;
   // After a persisted value changed; the host matches keys to names without regard to case.
   virtual void PropertyChanged(std::u16string_view key) = 0;
 };
 
-class ControlHost : public PropertyNotifier {
+class QUORVEL_EXPORT ControlHost : public PropertyNotifier {
 public:
   virtual bool CanPropertyChange(std::u16string_view key) = 0;
   // Handlers run before the call returns.
@@ -46,7 +47,7 @@ public:
 };
 
 // The host's notifications to the control it holds.
-class HostedControl {
+class QUORVEL_EXPORT HostedControl {
 public:
   virtual ~HostedControl() = default;
   virtual void Initialize() = 0;

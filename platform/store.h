@@ -1,6 +1,7 @@
 // The host's property store: typed values under text keys.
 #pragma once
 
+#include "core/export.h"
 #include "platform/font.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ class Surface;
 using StoredValue = std::variant<std::monostate, bool, std::int16_t, std::int32_t, float, double,
                                  std::u16string, FontRef, std::shared_ptr<Surface>>;
 
-class PropertyStore {
+class QUORVEL_EXPORT PropertyStore {
 public:
   virtual ~PropertyStore() = default;
   // The stored value, or the default when the key is absent.

@@ -2,6 +2,7 @@
 // host's printer object are all surfaces of this one kind.
 #pragma once
 
+#include "core/export.h"
 #include "core/state.h"
 #include "platform/font.h"
 #include "platform/image.h"
@@ -23,7 +24,7 @@ enum : std::int32_t {
 };
 
 // Twips per unit for the real units; pixels depend on the surface.
-double TwipsPerRealUnit(std::int32_t unit);
+QUORVEL_EXPORT double TwipsPerRealUnit(std::int32_t unit);
 
 // What a turned font is made of, as a GDI LOGFONT carries it.
 struct LogFont {
@@ -37,7 +38,7 @@ struct LogFont {
 
 using FontHandle = std::uintptr_t; // 0 is no font
 
-class Surface {
+class QUORVEL_EXPORT Surface {
 public:
   virtual ~Surface() = default;
 
@@ -91,7 +92,7 @@ public:
 namespace quorvel::platform {
 
 // A surface that covers a control and follows its outer extent.
-class WindowSurface : public Surface {
+class QUORVEL_EXPORT WindowSurface : public Surface {
 public:
   // Keeps what was drawn where it still fits.
   virtual void SetExtent(double width_twips, double height_twips) = 0;

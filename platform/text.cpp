@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace quorvel {
+namespace quorvel::platform {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::string ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-} // namespace quorvel
+} // namespace quorvel::platform

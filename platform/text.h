@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::platform {
 
 // Invalid sequences become U+FFFD rather than failing: text is data, not a fault.
 std::u16string FromUtf8(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);
 
-} // namespace quorvel
+} // namespace quorvel::platform

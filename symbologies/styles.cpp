@@ -14,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <string>
 
 namespace quorvel {
 
@@ -91,6 +92,27 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Names the registry's own do not spell: the GS1 names of today for the styles' older ones.
+struct CommonName {
+  std::string_view name;
+  std::int32_t style;
+};
+constexpr std::array<CommonName, 4> kCommonNames{{
+    {"ITF14", qv_ITF},
+    {"GS1128", qv_UCC_EAN128},
+    {"EAN128", qv_UCC_EAN128},
+    {"GS1ITF14", qv_ITF},
+}};
+
+// Lower case without separators: "UPC-A", "upc_a" and "Upc A" all read "upca".
+std::string Folded(std::string_view name) {
+  std::string folded;
+  for (const char c : name)
+    if (c != ' ' && c != '_' && c != '-' && c != '/' && c != '.')
+      folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return folded;
+}
+
 } // namespace
 
 std::span<const StyleInfo> Styles() {
@@ -110,6 +132,18 @@ const StyleInfo* FindStyleByName(std::string_view name) {
     const std::string_view bare = style.constant_name.substr(3);
     if (EqualsIgnoringCase(name, style.constant_name) || EqualsIgnoringCase(name, bare)) return &style;
   }
+  return nullptr;
+}
+
+const StyleInfo* FindStyleByAnyName(std::string_view name) {
+  if (const StyleInfo* style = FindStyleByName(name)) return style;
+  const std::string folded = Folded(name);
+  if (folded.empty()) return nullptr;
+  for (const StyleInfo& style : kStyles)
+    if (folded == Folded(style.constant_name.substr(3)) || folded == Folded(style.display_name))
+      return &style;
+  for (const CommonName& common : kCommonNames)
+    if (folded == Folded(common.name)) return FindStyle(common.style);
   return nullptr;
 }
 

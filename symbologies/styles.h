@@ -25,5 +25,8 @@ std::span<const StyleInfo> Styles();
 const StyleInfo* FindStyle(std::int32_t number);
 // By constant name, case-insensitive, with or without "qv_" ("EAN_13", "qv_ean_13"), or by number.
 const StyleInfo* FindStyleByName(std::string_view name);
+// Also by display name and by the names in everyday use ("EAN13", "UPC-A", "ITF14", "GS1-128",
+// "Code 128"), case and separators (space, "_", "-", "/", ".") ignored.
+const StyleInfo* FindStyleByAnyName(std::string_view name);
 
 } // namespace quorvel

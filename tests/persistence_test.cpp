@@ -18,15 +18,15 @@ using testing::ControlFixture;
 class RecordingStore : public platform::PropertyStore {
 public:
   platform::StoredValue ReadProperty(std::u16string_view key, const platform::StoredValue& def) override {
-    read_keys.push_back(ToUtf8(key));
-    if (const auto found = planted.find(ToUtf8(key)); found != planted.end()) return found->second;
+    read_keys.push_back(platform::ToUtf8(key));
+    if (const auto found = planted.find(platform::ToUtf8(key)); found != planted.end()) return found->second;
     return def;
   }
   void WriteProperty(std::u16string_view key, const platform::StoredValue& value,
                      const platform::StoredValue& def) override {
-    written_keys.push_back(ToUtf8(key));
-    written_defaults[ToUtf8(key)] = def;
-    written_values[ToUtf8(key)] = value;
+    written_keys.push_back(platform::ToUtf8(key));
+    written_defaults[platform::ToUtf8(key)] = def;
+    written_values[platform::ToUtf8(key)] = value;
   }
   std::string Describe() const override { return "recording store"; }
 

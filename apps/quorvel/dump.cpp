@@ -13,7 +13,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json FontJson(const platform::Font& font) {
-  return Json{{"Name", ToUtf8(font.Name())},
+  return Json{{"Name", platform::ToUtf8(font.Name())},
               {"Size", font.Size()},
               {"Bold", font.Bold()},
               {"Italic", font.Italic()},
@@ -29,7 +29,7 @@ Json ValueJson(const PropertyValue& value) {
         if constexpr (std::is_same_v<T, std::monostate>) {
           return nullptr;
         } else if constexpr (std::is_same_v<T, std::u16string>) {
-          return ToUtf8(v);
+          return platform::ToUtf8(v);
         } else if constexpr (std::is_same_v<T, platform::FontRef>) {
           return FontJson(*v);
         } else if constexpr (std::is_same_v<T, std::shared_ptr<const platform::Image>>) {
@@ -51,18 +51,18 @@ std::string DumpJson(BarCode& control) {
   Json dump;
   dump["BarCodeStyle"] = state.BarCodeStyle;
   dump["StyleName"] = style ? Json(std::string(style->constant_name)) : Json(nullptr);
-  dump["BarCodeInput"] = ToUtf8(state.BarCodeInput);
-  dump["BarCodeOutput"] = ToUtf8(state.BarCodeOutput);
-  dump["CheckCode"] = ToUtf8(state.CheckCode);
-  dump["ISBNOutput"] = ToUtf8(state.ISBNOutput);
-  dump["UpcEanCountry"] = ToUtf8(state.UpcEanCountry);
+  dump["BarCodeInput"] = platform::ToUtf8(state.BarCodeInput);
+  dump["BarCodeOutput"] = platform::ToUtf8(state.BarCodeOutput);
+  dump["CheckCode"] = platform::ToUtf8(state.CheckCode);
+  dump["ISBNOutput"] = platform::ToUtf8(state.ISBNOutput);
+  dump["UpcEanCountry"] = platform::ToUtf8(state.UpcEanCountry);
   dump["ValidInput"] = state.ValidInput;
-  dump["DisplayText"] = ToUtf8(state.DisplayText);
-  dump["Modules"] = ToUtf8(state.Modules);
+  dump["DisplayText"] = platform::ToUtf8(state.DisplayText);
+  dump["Modules"] = platform::ToUtf8(state.Modules);
   dump["PrinterBarcodeWidth"] = state.PrinterBarcodeWidth;
   dump["Width"] = control.Host().Width();
   dump["Height"] = control.Host().Height();
-  dump["LastValidInput"] = ToUtf8(state.LastValidInput);
+  dump["LastValidInput"] = platform::ToUtf8(state.LastValidInput);
   dump["LastValidStyle"] = state.LastValidStyle;
   Json properties = Json::object();
   for (const PropertyInfo& property : Properties()) {

@@ -133,11 +133,11 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
       input_and_style_done = true;
       const bool has_style = !options.style.empty();
       if (has_style && options.data) {
-        control.SetInputAndStyle(FromUtf8(*options.data), ParseStyle(options.style));
+        control.SetInputAndStyle(platform::FromUtf8(*options.data), ParseStyle(options.style));
       } else if (has_style) {
         control.SetBarCodeStyle(ParseStyle(options.style));
       } else {
-        control.SetBarCodeInput(FromUtf8(*options.data));
+        control.SetBarCodeInput(platform::FromUtf8(*options.data));
       }
     }
   }
@@ -168,8 +168,8 @@ int Run(const Options& options, const std::vector<CLI::Option*>& order) {
     const StyleInfo* style = FindStyle(control.BarCodeStyle());
     const std::string style_name =
         style ? std::string(style->constant_name) : std::to_string(control.BarCodeStyle());
-    std::cerr << "quorvel: " << style_name << " rejects the input \"" << ToUtf8(control.BarCodeInput())
-              << "\"\n";
+    std::cerr << "quorvel: " << style_name << " rejects the input \""
+              << platform::ToUtf8(control.BarCodeInput()) << "\"\n";
     return kRejected; // and a printer never finished writes no file
   }
   if (printer) printer->Finish();

@@ -11,7 +11,7 @@ namespace quorvel::testing {
 
 class RecordingNotifier : public platform::PropertyNotifier {
 public:
-  void PropertyChanged(std::u16string_view key) override { keys.push_back(ToUtf8(key)); }
+  void PropertyChanged(std::u16string_view key) override { keys.push_back(platform::ToUtf8(key)); }
   std::vector<std::string> keys;
 };
 

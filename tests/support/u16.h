@@ -7,6 +7,6 @@
 
 namespace quorvel::testing {
 inline std::string U8(const std::u16string& text) {
-  return ToUtf8(text);
+  return platform::ToUtf8(text);
 }
 } // namespace quorvel::testing

@@ -1,0 +1,97 @@
+// The one-call face of the library: a barcode from a style and its data, with its outputs, its
+// picture and its print. It runs the BarCode control on the headless host and does the host's
+// part for the caller. Text is UTF-8 throughout.
+//
+//   quorvel::Symbol symbol("EAN13", "400638133393");
+//   symbol.Save("ean13.png");
+//
+// Rejected input is a value, never an exception: Valid() is false, Reason() says why, and no
+// picture, file or page is made. Platform faults (a file that cannot be written, an unknown
+// style, property or format name, a value that does not convert) are quorvel::Error.
+#pragma once
+
+#include "core/export.h"
+#include "platform/error.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+// Property settings by name, applied in order: {"IncludeText", "qv_BcInput"}, {"BarsColor", "#003366"}.
+// Values are text as the command's --set takes them.
+using Settings = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+
+// A page and where the barcode goes on it; lengths in millimetres.
+struct PrintSettings {
+  double x_mm = 10; // top-left corner of the symbol on the page
+  double y_mm = 10;
+  double module_mm = 0;       // the narrow bar; 0 keeps PrinterLineWidth
+  double height_mm = 0;       // the bars; 0 keeps PrinterBarcodeHeight
+  double page_width_mm = 210; // A4
+  double page_height_mm = 297;
+  double dots_per_inch = 0; // 0: 300 for a PNG page, 1200 device pixels for a document
+};
+
+class QUORVEL_EXPORT Symbol {
+public:
+  // The style by constant name ("qv_EAN_13", "EAN_13"), everyday name ("EAN13", "UPC-A", "ITF14",
+  // "GS1-128", "Code 128") or number ("14"); case and separators do not matter. An unknown style
+  // or setting is an Error.
+  Symbol(std::string_view style, std::string_view data, Settings settings = {});
+  Symbol(int style, std::string_view data, Settings settings = {});
+  Symbol(const Symbol& other);
+  Symbol& operator=(const Symbol& other);
+  Symbol(Symbol&&) noexcept;
+  Symbol& operator=(Symbol&&) noexcept;
+  ~Symbol();
+
+  void SetStyle(std::string_view style);
+  void SetData(std::string_view data);
+  // Any writable property by name (case-insensitive), value as text.
+  void Set(std::string_view property, std::string_view value);
+  // Any readable property by name, as text in the form Set takes.
+  std::string Get(std::string_view property) const;
+  // The control's extent in screen pixels of 96 dpi; with AutoSize on, the control keeps its
+  // own extent along the barcode.
+  void Resize(int width_pixels, int height_pixels);
+
+  int Style() const;
+  std::string StyleName() const; // "qv_EAN_13"
+  std::string Data() const;
+  bool Valid() const;
+  // Why the input was rejected; empty when it is valid.
+  std::string Reason() const;
+  std::string Output() const; // BarCodeOutput
+  std::string CheckCode() const;
+  std::string IsbnLine() const; // ISBNOutput
+  std::string Country() const;  // UpcEanCountry
+  std::string Modules() const;  // "1" bar, "0" space, per narrow module
+
+  // The control's picture in a format by name ("png"); empty when the input is rejected.
+  std::vector<std::uint8_t> Picture(std::string_view format = "png") const;
+  // The picture in the format of the file's extension; false (and no file) when rejected. The
+  // file is written whole or not at all.
+  bool Save(const std::filesystem::path& path) const;
+  // The picture formats Picture and Save know.
+  static std::vector<std::string> PictureFormats();
+
+  // Prints the barcode with BarcodePrint on one page: a PDF, SVG or PostScript document or a PNG
+  // raster page, by the file's extension or by name. The module and height given are lasting
+  // property changes, and the printer's unit becomes millimetres. False (and no file, no bytes)
+  // when rejected.
+  bool Print(const std::filesystem::path& path, const PrintSettings& settings = {});
+  std::vector<std::uint8_t> PrintBytes(std::string_view format, const PrintSettings& settings = {});
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+} // namespace quorvel

@@ -1,0 +1,352 @@
+#include "control/barcode.h"
+#include "control/properties.h"
+#include "platform/cairo_support.h"
+#include "platform/cairo_surface.h"
+#include "platform/colour.h"
+#include "platform/json_store.h"
+#include "platform/memory_clipboard.h"
+#include "platform/memory_host.h"
+#include "platform/png.h"
+#include "platform/printer_surface.h"
+#include "platform/text.h"
+#include "symbologies/styles.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <quorvel/quorvel.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The command's screen: 96 dpi.
+constexpr float kTwipsPerPixel = 15;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower;
+}
+
+// The picture formats: one row each. The vector formats of the control's drawing join here.
+struct PictureWriter {
+  std::string_view name;
+  std::vector<std::uint8_t> (*write)(BarCode& control);
+};
+const std::array kPictureWriters{
+    PictureWriter{"png", [](BarCode& control) { return platform::EncodePng(*control.Picture()); }},
+};
+
+const PictureWriter& RequirePictureWriter(std::string_view format) {
+  const std::string name = Lower(format);
+  for (const PictureWriter& writer : kPictureWriters)
+    if (writer.name == name) return writer;
+  std::string known;
+  for (const PictureWriter& writer : kPictureWriters)
+    known += (known.empty() ? "" : ", ") + std::string(writer.name);
+  throw Error("unknown picture format \"" + std::string(format) + "\"; the formats are: " + known);
+}
+
+std::string FormatOfPath(const fs::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.empty()) throw Error("cannot tell the format of \"" + path.string() + "\" from its name");
+  return extension.substr(1);
+}
+
+platform::PrintTarget PrintTargetByName(std::string_view format) {
+  return platform::PrintTargetForPath(fs::path("page." + Lower(format)));
+}
+
+std::int32_t RequireStyle(std::string_view name) {
+  const StyleInfo* style = FindStyleByAnyName(name);
+  if (!style) throw Error("unknown style \"" + std::string(name) + "\"");
+  return style->number;
+}
+
+std::int32_t RequireStyle(int number) {
+  if (!FindStyle(number)) throw Error("unknown style number " + std::to_string(number) + " (0 to 35)");
+  return number;
+}
+
+// The shortest text that reads back as the same number.
+template <typename Number> std::string FormatNumber(Number value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The text form of a value, as ParsePropertyValue reads it back.
+std::string FormatPropertyValue(const PropertyInfo& property, const PropertyValue& value) {
+  if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
+  if (const auto* text = std::get_if<std::u16string>(&value)) return platform::ToUtf8(*text);
+  if (const auto* number = std::get_if<double>(&value))
+    return property.type == PropertyType::kSingle ? FormatNumber(static_cast<float>(*number))
+                                                  : FormatNumber(*number);
+  if (const auto* font = std::get_if<platform::FontRef>(&value)) {
+    if (!*font) return "";
+    std::string text = platform::ToUtf8((*font)->Name()) + "," + FormatNumber((*font)->Size());
+    if ((*font)->Bold()) text += ",bold";
+    if ((*font)->Italic()) text += ",italic";
+    return text;
+  }
+  if (const auto* number = std::get_if<std::int32_t>(&value)) {
+    if (property.type == PropertyType::kEnumeration) {
+      for (const EnumConstant& constant : EnumConstants(property.enumeration))
+        if (constant.value == *number) return std::string(constant.name);
+    }
+    if (property.type == PropertyType::kColour && *number >= 0) {
+      char text[8];
+      std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(platform::HostColourToRgb(*number)));
+      return text;
+    }
+    return std::to_string(*number);
+  }
+  return "";
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("cannot read \"" + path.string() + "\"");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder of its own for a page printed into memory, gone with its contents afterwards.
+class ScratchFolder {
+public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quorvel-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      throw Error("cannot make a scratch folder in " + fs::temp_directory_path().string());
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
+// Lengths that a page can hold: finite, the page's above zero, the overrides not negative.
+void RequirePrintable(const PrintSettings& settings) {
+  const auto check = [](double value, bool positive, const char* what) {
+    if (!std::isfinite(value) || value < 0 || (positive && value == 0))
+      throw Error(std::string("print settings: ") + what + " must be a finite number" +
+                  (positive ? " above 0" : " of 0 or more") + ", not " + FormatNumber(value));
+  };
+  if (!std::isfinite(settings.x_mm) || !std::isfinite(settings.y_mm))
+    throw Error("print settings: the position must be finite, not " + FormatNumber(settings.x_mm) + "," +
+                FormatNumber(settings.y_mm));
+  check(settings.module_mm, false, "the module");
+  check(settings.height_mm, false, "the height");
+  check(settings.page_width_mm, true, "the page width");
+  check(settings.page_height_mm, true, "the page height");
+  check(settings.dots_per_inch, false, "the resolution");
+}
+
+} // namespace
+
+struct Symbol::Impl {
+  Impl()
+      : host(platform::CreateControlSurface(kTwipsPerPixel, kTwipsPerPixel),
+             platform::CreateMeasuringBox(kTwipsPerPixel, kTwipsPerPixel),
+             std::make_unique<platform::MemoryClipboard>(),
+             {.twips_per_pixel_x = kTwipsPerPixel, .twips_per_pixel_y = kTwipsPerPixel}),
+        control(host) {
+    host.Attach(&control);
+    control.Initialize();
+  }
+
+  // A long-lived symbol keeps no history of what it told its host.
+  void ForgetHostLog() {
+    host.log.clear();
+    host.events.clear();
+  }
+
+  void Apply(Settings settings) {
+    for (const auto& [name, value] : settings)
+      Set(name, value);
+  }
+
+  void Set(std::string_view name, std::string_view value) {
+    WritePropertyByName(control, name, ParsePropertyValue(RequireProperty(name), value));
+    ForgetHostLog();
+  }
+
+  // Prints on a page of the target written to path; false when the input is rejected. The
+  // printer is there for the build too, so that the retail digits are measured in its font.
+  bool Print(platform::PrintTarget target, const fs::path& path, const PrintSettings& settings) {
+    RequirePrintable(settings);
+    if (!control.ValidInput()) return false;
+    auto printer = std::make_shared<platform::PrinterSurface>(
+        target, path,
+        platform::PageSetup{.width_mm = settings.page_width_mm,
+                            .height_mm = settings.page_height_mm,
+                            .dots_per_inch = settings.dots_per_inch});
+    control.SetPrinterObj(printer);
+    struct DropPrinter {
+      Impl& impl;
+      ~DropPrinter() {
+        impl.control.SetPrinterObj(nullptr);
+        impl.ForgetHostLog();
+      }
+    } drop{*this};
+    control.SetPrinterScaleMode(qv_Millimeters);
+    control.RebuildBarcode();
+    control.BarcodePrint(static_cast<float>(settings.x_mm), static_cast<float>(settings.y_mm), u"", -1,
+                         static_cast<float>(settings.height_mm), static_cast<float>(settings.module_mm));
+    if (!control.ValidInput()) return false;
+    printer->Finish();
+    return true;
+  }
+
+  platform::MemoryHost host;
+  BarCode control;
+};
+
+Symbol::Symbol(std::string_view style, std::string_view data, Settings settings)
+    : Symbol(static_cast<int>(RequireStyle(style)), data, settings) {}
+
+Symbol::Symbol(int style, std::string_view data, Settings settings) : impl_(std::make_unique<Impl>()) {
+  impl_->control.InitProperties();
+  impl_->control.Show();
+  impl_->control.SetInputAndStyle(platform::FromUtf8(data), RequireStyle(style));
+  impl_->ForgetHostLog();
+  impl_->Apply(settings);
+}
+
+Symbol::Symbol(const Symbol& other) : impl_(std::make_unique<Impl>()) {
+  platform::JsonPropertyStore store;
+  other.impl_->control.WriteProperties(store);
+  impl_->control.ReadProperties(store);
+  impl_->control.Show();
+  impl_->host.ResizeControl(other.impl_->host.Width(), other.impl_->host.Height());
+  impl_->ForgetHostLog();
+}
+
+Symbol& Symbol::operator=(const Symbol& other) {
+  if (this != &other) *this = Symbol(other);
+  return *this;
+}
+
+Symbol::Symbol(Symbol&&) noexcept = default;
+Symbol& Symbol::operator=(Symbol&&) noexcept = default;
+Symbol::~Symbol() = default;
+
+void Symbol::SetStyle(std::string_view style) {
+  impl_->control.SetBarCodeStyle(RequireStyle(style));
+  impl_->ForgetHostLog();
+}
+
+void Symbol::SetData(std::string_view data) {
+  impl_->control.SetBarCodeInput(platform::FromUtf8(data));
+  impl_->ForgetHostLog();
+}
+
+void Symbol::Set(std::string_view property, std::string_view value) {
+  impl_->Set(property, value);
+}
+
+std::string Symbol::Get(std::string_view property) const {
+  return FormatPropertyValue(RequireProperty(property), ReadPropertyByName(impl_->control, property));
+}
+
+void Symbol::Resize(int width_pixels, int height_pixels) {
+  if (width_pixels < 1 || height_pixels < 1)
+    throw Error("a symbol's extent is at least one pixel each way, not " + std::to_string(width_pixels) +
+                "x" + std::to_string(height_pixels));
+  impl_->host.ResizeControl(static_cast<float>(width_pixels) * kTwipsPerPixel,
+                            static_cast<float>(height_pixels) * kTwipsPerPixel);
+  impl_->ForgetHostLog();
+}
+
+int Symbol::Style() const {
+  return impl_->control.BarCodeStyle();
+}
+
+std::string Symbol::StyleName() const {
+  const StyleInfo* style = FindStyle(Style());
+  return style ? std::string(style->constant_name) : std::to_string(Style());
+}
+
+std::string Symbol::Data() const {
+  return platform::ToUtf8(impl_->control.BarCodeInput());
+}
+
+bool Symbol::Valid() const {
+  return impl_->control.ValidInput();
+}
+
+std::string Symbol::Reason() const {
+  if (Valid()) return "";
+  const StyleInfo* style = FindStyle(Style());
+  const std::string name = style ? std::string(style->display_name) : "style " + std::to_string(Style());
+  return name + " rejects the input \"" + Data() + "\"";
+}
+
+std::string Symbol::Output() const {
+  return platform::ToUtf8(impl_->control.BarCodeOutput());
+}
+
+std::string Symbol::CheckCode() const {
+  return platform::ToUtf8(impl_->control.CheckCode());
+}
+
+std::string Symbol::IsbnLine() const {
+  return platform::ToUtf8(impl_->control.ISBNOutput());
+}
+
+std::string Symbol::Country() const {
+  return platform::ToUtf8(impl_->control.UpcEanCountry());
+}
+
+std::string Symbol::Modules() const {
+  return platform::ToUtf8(impl_->control.State().Modules);
+}
+
+std::vector<std::uint8_t> Symbol::Picture(std::string_view format) const {
+  const PictureWriter& writer = RequirePictureWriter(format);
+  if (!Valid()) return {};
+  return writer.write(impl_->control);
+}
+
+bool Symbol::Save(const fs::path& path) const {
+  const PictureWriter& writer = RequirePictureWriter(FormatOfPath(path));
+  if (!Valid()) return false;
+  platform::WriteWholeFile(path, writer.write(impl_->control));
+  return true;
+}
+
+std::vector<std::string> Symbol::PictureFormats() {
+  std::vector<std::string> names;
+  for (const PictureWriter& writer : kPictureWriters)
+    names.emplace_back(writer.name);
+  return names;
+}
+
+bool Symbol::Print(const fs::path& path, const PrintSettings& settings) {
+  return impl_->Print(platform::PrintTargetForPath(path), path, settings);
+}
+
+std::vector<std::uint8_t> Symbol::PrintBytes(std::string_view format, const PrintSettings& settings) {
+  const platform::PrintTarget target = PrintTargetByName(format);
+  ScratchFolder scratch;
+  const fs::path page = scratch.Path() / ("page." + Lower(format));
+  if (!impl_->Print(target, page, settings)) return {};
+  return ReadWholeFile(page);
+}
+
+} // namespace quorvel

@@ -1,0 +1,71 @@
+"""Type hints of the quorvel module: the one-call barcode API."""
+import os
+from typing import Union
+
+__version__: str
+
+class Error(Exception):
+    """A platform fault: an unknown style, property or format, a file that cannot be written."""
+
+def picture_formats() -> list[str]: ...
+
+Setting = Union[str, int, float, bool]
+Length = float  # millimetres
+
+class Symbol:
+    """A barcode of a style holding data; settings are the control's properties by name."""
+
+    def __init__(self, style: Union[str, int], data: str = "", **settings: Setting) -> None: ...
+    def set(self, name: str, value: Setting) -> None: ...
+    def get(self, name: str) -> str: ...
+    def resize(self, width: int, height: int) -> None: ...
+    style: int
+    data: str
+    @property
+    def style_name(self) -> str: ...
+    @property
+    def valid(self) -> bool: ...
+    @property
+    def reason(self) -> str: ...
+    @property
+    def output(self) -> str: ...
+    @property
+    def check_code(self) -> str: ...
+    @property
+    def isbn_line(self) -> str: ...
+    @property
+    def country(self) -> str: ...
+    @property
+    def modules(self) -> str: ...
+    def picture(self, format: str = "png") -> bytes | None:
+        """None when the input is rejected."""
+    def png(self) -> bytes | None: ...
+    def svg(self) -> bytes | None:
+        """Raises Error where "svg" is not among picture_formats()."""
+    def pdf(self) -> bytes | None:
+        """Raises Error where "pdf" is not among picture_formats()."""
+    def save(self, path: Union[str, os.PathLike[str]]) -> bool:
+        """False, and no file, when the input is rejected."""
+    def print(
+        self,
+        path: Union[str, os.PathLike[str]],
+        *,
+        at: tuple[Length, Length] = (10, 10),
+        module: Length = 0,
+        height: Length = 0,
+        page: tuple[Length, Length] = (210, 297),
+        dpi: float = 0,
+    ) -> bool:
+        """One page (.pdf, .svg, .ps or .png) with the barcode's top-left corner at `at`."""
+    def print_bytes(
+        self,
+        format: str,
+        *,
+        at: tuple[Length, Length] = (10, 10),
+        module: Length = 0,
+        height: Length = 0,
+        page: tuple[Length, Length] = (210, 297),
+        dpi: float = 0,
+    ) -> bytes | None: ...
+    def __copy__(self) -> Symbol: ...
+    def __deepcopy__(self, memo: dict) -> Symbol: ...

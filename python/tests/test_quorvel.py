@@ -1,0 +1,123 @@
+"""The Python module over the facade: names, outputs, pictures the reader decodes, errors."""
+import copy
+import os
+import subprocess
+
+import pytest
+
+import quorvel
+
+
+def read_ean13(path):
+    """What the independent reader finds in an EAN-13 picture file."""
+    result = subprocess.run([os.environ["QUORVEL_READ_EAN13"], str(path)], capture_output=True, text=True)
+    return result.stdout.strip()
+
+
+def png_size(data):
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+
+
+def test_ean13_picture_decodes_with_its_outputs(tmp_path):
+    symbol = quorvel.Symbol("EAN13", "400638133393", IncludeText="qv_BcInput")
+    assert symbol.valid and symbol.reason == ""
+    assert (symbol.check_code, symbol.country, len(symbol.modules)) == ("1", "Germany", 95)
+    assert symbol.style_name == "qv_EAN_13" and symbol.style == 14
+    assert symbol.save(tmp_path / "ean13.png") is True
+    assert read_ean13(tmp_path / "ean13.png") == "4006381333931"
+    assert (tmp_path / "ean13.png").read_bytes() == symbol.png() == symbol.picture("PNG")
+
+
+@pytest.mark.parametrize("fmt, start", [("svg", b"<"), ("pdf", b"%PDF")])
+def test_vector_pictures_where_the_format_is_known(fmt, start):
+    symbol = quorvel.Symbol("EAN13", "400638133393")
+    if fmt in quorvel.picture_formats():
+        assert getattr(symbol, fmt)().lstrip().startswith(start)
+    else:
+        with pytest.raises(quorvel.Error, match="unknown picture format"):
+            getattr(symbol, fmt)()
+
+
+@pytest.mark.parametrize("style", ["EAN13", "ean-13", "qv_EAN_13", 14, "14"])
+def test_style_by_any_name_or_number(style):
+    assert quorvel.Symbol(style, "400638133393").style == 14
+
+
+def test_settings_take_python_values():
+    symbol = quorvel.Symbol("Code39", "ABC", UseCheckCode=False, BorderLeft=10, PrinterLineWidth=0.05)
+    assert symbol.get("UseCheckCode") == "false"
+    assert symbol.get("BorderLeft") == "10"
+    assert symbol.get("PrinterLineWidth") == "0.05"
+    symbol.set("Orientation", "qv_90")
+    assert symbol.get("orientation") == "qv_90"
+
+
+def test_text_is_str_both_ways():
+    symbol = quorvel.Symbol("Code128", "Größe")
+    assert symbol.data == "Größe"
+    assert "Größe" in symbol.reason
+    symbol.data = "Lot 42"
+    assert symbol.valid and symbol.output == "Lot 42"
+
+
+def test_rejected_input_is_a_value_and_makes_nothing(tmp_path):
+    symbol = quorvel.Symbol("EAN13", "12ab")
+    assert not symbol.valid
+    assert "EAN-13" in symbol.reason and "12ab" in symbol.reason
+    assert symbol.png() is None and symbol.print_bytes("pdf") is None
+    assert symbol.save(tmp_path / "x.png") is False
+    assert symbol.print(tmp_path / "x.pdf") is False
+    assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: quorvel.Symbol("EAN14", "1"),
+        lambda: quorvel.Symbol(36, "1"),
+        lambda: quorvel.Symbol("EAN13", "1", NoSuchProperty=1),
+        lambda: quorvel.Symbol("EAN13", "1", Orientation="sideways"),
+        lambda: quorvel.Symbol("EAN13", "400638133393").picture("gif"),
+        lambda: quorvel.Symbol("EAN13", "400638133393").save("/no/such/folder/x.png"),
+        lambda: quorvel.Symbol("EAN13", "400638133393").print_bytes("doc"),
+    ],
+)
+def test_platform_faults_raise_quorvel_error(call):
+    with pytest.raises(quorvel.Error):
+        call()
+
+
+def test_printed_page_at_a_physical_size(tmp_path):
+    symbol = quorvel.Symbol("EAN13", "400638133393")
+    page = symbol.print_bytes("png", at=(5, 5), module=0.5, page=(80, 40), dpi=300)
+    assert png_size(page) == (945, 472)  # 80 x 40 mm at 300 dpi
+    (tmp_path / "page.png").write_bytes(page)
+    assert read_ean13(tmp_path / "page.png") == "4006381333931"
+    assert symbol.get("PrinterLineWidth") == "0.5"
+    assert symbol.print(tmp_path / "label.pdf", at=(5, 5), module=0.33)
+    assert (tmp_path / "label.pdf").read_bytes().startswith(b"%PDF")
+
+
+def test_copies_are_independent():
+    first = quorvel.Symbol("Code39", "ABC", BarsColor="#003366")
+    second = copy.copy(first)
+    second.data = "XYZ"
+    assert first.data == "ABC" and second.get("BarsColor") == "#003366"
+    assert repr(second) == "quorvel.Symbol('qv_Code39', 'XYZ')"
+    assert "png" in quorvel.picture_formats()
+
+
+def test_type_hints_name_what_the_module_has():
+    import ast
+    import pathlib
+
+    hints = ast.parse((pathlib.Path(quorvel.__file__).parent / "__init__.pyi").read_text())
+    symbol = next(node for node in hints.body if isinstance(node, ast.ClassDef) and node.name == "Symbol")
+    hinted = {node.name for node in symbol.body if isinstance(node, ast.FunctionDef)}
+    hinted |= {node.target.id for node in symbol.body if isinstance(node, ast.AnnAssign)}
+    public = lambda names: {name for name in names if not name.startswith("_")}
+    assert public(hinted) == public(dir(quorvel.Symbol))
+    top = {node.name for node in hints.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
+    top |= {node.target.id for node in hints.body if isinstance(node, ast.AnnAssign)}
+    assert top == set(quorvel.__all__)
