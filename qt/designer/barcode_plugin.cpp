@@ -1,0 +1,74 @@
+#include "barcode_plugin.h"
+
+#include "qt/barcode_widget.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+namespace quorvel::qt {
+
+BarCodePlugin::BarCodePlugin(QObject* parent) : QObject(parent) {}
+
+QString BarCodePlugin::name() const {
+  return QStringLiteral("quorvel::qt::BarCodeWidget");
+}
+QString BarCodePlugin::group() const {
+  return QStringLiteral("Quorvel");
+}
+QString BarCodePlugin::toolTip() const {
+  return QStringLiteral("Quorvel barcode: 36 linear symbologies, printed and copied");
+}
+QString BarCodePlugin::whatsThis() const {
+  return QStringLiteral(
+      "A linear barcode. Set BarCodeStyle and BarCodeInput; the outputs show what it encoded.");
+}
+QString BarCodePlugin::includeFile() const {
+  return QStringLiteral("qt/barcode_widget.h");
+}
+
+QIcon BarCodePlugin::icon() const {
+  // Bars of a Code 39 "*", drawn rather than shipped as a file.
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::white);
+  QPainter painter(&pixmap);
+  int x = 3;
+  for (const char element : std::string_view("1000101110111010")) {
+    if (element == '1') painter.fillRect(x, 5, 2, 22, Qt::black);
+    x += element == '1' ? 2 : 1;
+    if (x > 28) break;
+  }
+  return QIcon(pixmap);
+}
+
+bool BarCodePlugin::isContainer() const {
+  return false;
+}
+
+QWidget* BarCodePlugin::createWidget(QWidget* parent) {
+  return new BarCodeWidget(parent);
+}
+
+bool BarCodePlugin::isInitialized() const {
+  return initialized_;
+}
+
+void BarCodePlugin::initialize(QDesignerFormEditorInterface*) {
+  initialized_ = true;
+}
+
+QString BarCodePlugin::domXml() const {
+  return QStringLiteral(R"(<ui language="c++" displayname="BarCode">
+  <widget class="quorvel::qt::BarCodeWidget" name="barCode"/>
+  <customwidgets>
+    <customwidget>
+      <class>quorvel::qt::BarCodeWidget</class>
+      <extends>QWidget</extends>
+      <header>qt/barcode_widget.h</header>
+    </customwidget>
+  </customwidgets>
+</ui>
+)");
+}
+
+} // namespace quorvel::qt
