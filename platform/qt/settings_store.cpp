@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <cmath>
+#include <optional>
 
 namespace quorvel::platform::qt {
 
@@ -33,7 +34,19 @@ QVariant ToVariant(const StoredValue& value) {
       value);
 }
 
+std::optional<double> NumberOf(const StoredValue& value) {
+  return std::visit(
+      [](const auto& v) -> std::optional<double> {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) return static_cast<double>(v);
+        return std::nullopt;
+      },
+      value);
+}
+
+// Numbers compare by value, whatever their width: a 32-bit zero is a 16-bit default of zero.
 bool SameValue(const StoredValue& a, const StoredValue& b) {
+  if (const auto x = NumberOf(a), y = NumberOf(b); x && y) return *x == *y;
   if (a.index() != b.index()) return false;
   if (const auto* font = std::get_if<FontRef>(&a)) {
     const FontRef& other = std::get<FontRef>(b);
@@ -55,9 +68,11 @@ StoredValue InTypeOf(const QVariant& stored, const StoredValue& default_value) {
     if (text.compare(u"false", Qt::CaseInsensitive) == 0) return false;
     if (const double number = text.toDouble(&ok); ok) return number != 0;
     break;
-  case 2: // int16
-    if (const int number = text.toInt(&ok); ok && number >= INT16_MIN && number <= INT16_MAX)
-      return static_cast<std::int16_t>(number);
+  case 2: // int16, and wider where the control keeps more (colours)
+    if (const int number = text.toInt(&ok); ok) {
+      if (number >= INT16_MIN && number <= INT16_MAX) return static_cast<std::int16_t>(number);
+      return static_cast<std::int32_t>(number);
+    }
     break;
   case 3: // int32
     if (const int number = text.toInt(&ok); ok) return static_cast<std::int32_t>(number);

@@ -1,0 +1,195 @@
+// Printing through QPainter: the printer object's units and boxes, and BarcodePrint on a PDF page
+// that a rasteriser turns back into pixels, against the cairo printer object on the same page.
+#include "platform/error.h"
+#include "platform/printer_surface.h"
+#include "platform/qt/convert.h"
+#include "platform/qt/painter_surface.h"
+#include "qt/barcode_widget.h"
+#include "support/reader.h"
+
+#include <QImage>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace quorvel::qt {
+namespace {
+
+using platform::qt::PainterSurface;
+using W = BarCodeWidget;
+
+constexpr int kDotsPerInch = 600;
+
+QImage PageAt(int dots_per_inch) {
+  QImage page(600, 400, QImage::Format_RGB32);
+  page.setDotsPerMeterX(qRound(dots_per_inch / 0.0254));
+  page.setDotsPerMeterY(qRound(dots_per_inch / 0.0254));
+  page.fill(Qt::white);
+  return page;
+}
+
+TEST(PainterSurface, UnitsAndBoxesOfWholeDevicePixels) {
+  QImage page = PageAt(300);
+  PainterSurface printer(page);
+  EXPECT_EQ(printer.ScaleMode(), platform::kUnitTwips);
+  EXPECT_DOUBLE_EQ(printer.ScaleX(1, platform::kUnitInches, platform::kUnitPixels), 300);
+  EXPECT_DOUBLE_EQ(printer.ScaleY(2.54, platform::kUnitCentimeters, platform::kUnitTwips), 1440);
+  EXPECT_DOUBLE_EQ(printer.ScaleWidth(), 600 * 4.8); // 4.8 twips a dot
+  EXPECT_THROW(printer.SetScaleMode(4), Error);
+  EXPECT_THROW(printer.ScaleX(1, 2, platform::kUnitTwips), Error);
+
+  // Millimetres that fall between dots: a box from x to x + m - p covers m exactly, and the next
+  // one abuts it.
+  printer.SetScaleMode(platform::kUnitMillimeters);
+  const double dot = printer.ScaleX(1, platform::kUnitPixels, platform::kUnitMillimeters);
+  const double module = 3 * dot;
+  for (int i = 0; i < 4; ++i)
+    printer.FillBox(10 + i * module, 5, 10 + (i + 1) * module - dot, 8, i % 2 ? 0xFFFFFF : 0);
+  printer.Finish();
+  const int first = static_cast<int>(10 / dot + 1.0 / 32); // the dot holding 10 mm
+  const auto dark = [&](int x) { return qGray(page.pixel(x, 80)) < 128; };
+  for (int x = first - 2; x < first + 14; ++x) {
+    const int offset = x - first;
+    const bool bar = offset >= 0 && offset < 12 && (offset / 3) % 2 == 0;
+    EXPECT_EQ(dark(x), bar) << "dot " << x;
+  }
+  EXPECT_THROW(printer.FillBox(0, 0, 1, 1, 0), Error); // finished
+}
+
+// pdftoppm's picture of the page's top-left 10 x 6 cm, in grey.
+QImage Rasterise(const QString& pdf, const QTemporaryDir& folder, const QString& name) {
+  const QString stem = folder.filePath(name);
+  const int width = static_cast<int>(10 / 2.54 * kDotsPerInch),
+            height = static_cast<int>(6 / 2.54 * kDotsPerInch);
+  QProcess process;
+  process.start("pdftoppm",
+                {"-r", QString::number(kDotsPerInch), "-gray", "-png", "-singlefile", "-x", "0", "-y", "0",
+                 "-W", QString::number(width), "-H", QString::number(height), pdf, stem});
+  EXPECT_TRUE(process.waitForFinished(20000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  return QImage(stem + ".png");
+}
+
+// Where the row crosses from light to dark or back.
+std::vector<int> EdgesOfRow(const QImage& image, int y) {
+  std::vector<int> edges;
+  bool dark = false;
+  for (int x = 0; x < image.width(); ++x) {
+    const bool now = qGray(image.pixel(x, y)) < 128;
+    if (now != dark) edges.push_back(x);
+    dark = now;
+  }
+  return edges;
+}
+
+struct Ink {
+  int left = -1, top = -1, right = -1, bottom = -1;
+};
+
+// Where there is ink in rows first to last.
+Ink InkOf(const QImage& image, int first = 0, int last = -1) {
+  if (last < 0) last = image.height() - 1;
+  Ink ink;
+  for (int y = first; y <= last; ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) >= 128) continue;
+      if (ink.top < 0) ink.top = y;
+      ink.bottom = y;
+      if (ink.left < 0 || x < ink.left) ink.left = x;
+      ink.right = std::max(ink.right, x);
+    }
+  }
+  return ink;
+}
+
+struct PrintRow {
+  W::bcBarCodeStyle style;
+  const char* input;
+  testing::Symbology symbology;
+  const char* text;
+  bool bars_from_the_left_edge;
+};
+
+const PrintRow kPrintRows[] = {
+    {W::qv_Code128, "Printed by Qt", testing::Symbology::Code128, "Printed by Qt", true},
+    {W::qv_EAN_13, "590123412345", testing::Symbology::Ean13, "5901234123457",
+     false}, // the leading digit stands left of the bars
+};
+
+TEST(BarcodePrint, OnAPdfPageAsOnTheCairoPrinter) {
+  QTemporaryDir folder;
+  if (qEnvironmentVariableIsSet("QUORVEL_KEEP_PAGES")) folder.setAutoRemove(false), qDebug() << folder.path();
+  // A module of 1/60 inch is ten dots at 600 dots per inch.
+  constexpr float kModuleCm = 2.54f / 60;
+  constexpr int kModuleDots = 10;
+  for (const PrintRow& row : kPrintRows) {
+    SCOPED_TRACE(row.input);
+    W widget;
+    widget.SetInputAndStyle(row.input, row.style);
+    widget.setPrinterLineWidth(kModuleCm);
+
+    const QString qt_pdf = folder.filePath("qt.pdf");
+    {
+      QPdfWriter writer(qt_pdf);
+      writer.setResolution(kDotsPerInch);
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      auto printer = std::make_shared<PainterSurface>(writer, "the PDF writer");
+      widget.setPrinterObj(printer);
+      widget.BarcodePrint(2, 2);
+      printer->Finish();
+    }
+    const QString cairo_pdf = folder.filePath("cairo.pdf");
+    {
+      auto printer =
+          std::make_shared<platform::PrinterSurface>(platform::PrintTarget::kPdf, cairo_pdf.toStdString(),
+                                                     platform::PageSetup{.dots_per_inch = kDotsPerInch});
+      widget.setPrinterObj(printer);
+      widget.BarcodePrint(2, 2);
+      printer->Finish();
+    }
+    widget.setPrinterObj(nullptr);
+    const QImage qt_page = Rasterise(qt_pdf, folder, "qt");
+    const QImage cairo_page = Rasterise(cairo_pdf, folder, "cairo");
+    ASSERT_FALSE(qt_page.isNull());
+    ASSERT_FALSE(cairo_page.isNull());
+
+    // Across the middle of the bars: 2 cm down, half of 1.3 cm of bars.
+    const int middle = static_cast<int>((2 + 1.3 / 2) / 2.54 * kDotsPerInch);
+    const std::vector<int> edges = EdgesOfRow(qt_page, middle);
+    ASSERT_GT(edges.size(), 20u);
+    if (row.bars_from_the_left_edge) EXPECT_NEAR(edges.front(), 2 / 2.54 * kDotsPerInch, 1);
+    int narrowest = edges.back();
+    for (std::size_t i = 1; i < edges.size(); ++i) {
+      const int run = edges[i] - edges[i - 1];
+      narrowest = std::min(narrowest, run);
+      // Every bar and space is a whole number of modules.
+      EXPECT_NEAR(run, std::round(run / double(kModuleDots)) * kModuleDots, 1) << "run " << i;
+    }
+    EXPECT_NEAR(narrowest, kModuleDots, 1);
+
+    const std::vector<int> cairo_edges = EdgesOfRow(cairo_page, middle);
+    ASSERT_EQ(edges.size(), cairo_edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i)
+      EXPECT_NEAR(edges[i], cairo_edges[i], 1) << "edge " << i;
+    // The whole barcode, and the text along its foot, where the cairo printer puts them.
+    const Ink qt_ink = InkOf(qt_page), cairo_ink = InkOf(cairo_page);
+    EXPECT_NEAR(qt_ink.left, cairo_ink.left, 1);
+    EXPECT_NEAR(qt_ink.right, cairo_ink.right, 1);
+    EXPECT_NEAR(qt_ink.top, cairo_ink.top, 1);
+    EXPECT_NEAR(qt_ink.bottom, cairo_ink.bottom, 2);
+    const int foot = qt_ink.bottom - 30; // in the digits, below the bars
+    const Ink qt_text = InkOf(qt_page, foot, qt_ink.bottom),
+              cairo_text = InkOf(cairo_page, foot, qt_ink.bottom);
+    EXPECT_NEAR(qt_text.left, cairo_text.left, 2);
+    EXPECT_NEAR(qt_text.right, cairo_text.right, 2);
+
+    const auto reading = testing::Read(platform::qt::FromQImage(qt_page), row.symbology);
+    EXPECT_EQ(reading.text, row.text);
+  }
+}
+
+} // namespace
+} // namespace quorvel::qt
