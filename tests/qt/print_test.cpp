@@ -160,7 +160,9 @@ TEST(BarcodePrint, OnAPdfPageAsOnTheCairoPrinter) {
     const int middle = static_cast<int>((2 + 1.3 / 2) / 2.54 * kDotsPerInch);
     const std::vector<int> edges = EdgesOfRow(qt_page, middle);
     ASSERT_GT(edges.size(), 20u);
-    if (row.bars_from_the_left_edge) EXPECT_NEAR(edges.front(), 2 / 2.54 * kDotsPerInch, 1);
+    if (row.bars_from_the_left_edge) {
+      EXPECT_NEAR(edges.front(), 2 / 2.54 * kDotsPerInch, 1);
+    }
     int narrowest = edges.back();
     for (std::size_t i = 1; i < edges.size(); ++i) {
       const int run = edges[i] - edges[i - 1];
