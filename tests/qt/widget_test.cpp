@@ -132,6 +132,16 @@ TEST(BarCodeWidget, WriteByNameRebuildsAndNotifiesOnce) {
   }
 }
 
+TEST(BarCodeWidget, EnumerationsAreWrittenByConstantName) {
+  W widget;
+  ASSERT_TRUE(widget.setProperty("Orientation", "qv_90"));
+  EXPECT_EQ(widget.Orientation(), W::qv_90);
+  ASSERT_TRUE(widget.setProperty("BarCodeStyle", "qv_UPC_E"));
+  EXPECT_EQ(widget.BarCodeStyle(), W::qv_UPC_E);
+  EXPECT_FALSE(widget.setProperty("BarCodeStyle", "qv_NoSuchStyle"));
+  EXPECT_EQ(widget.BarCodeStyle(), W::qv_UPC_E);
+}
+
 TEST(BarCodeWidget, FontIsTheWidgetsFont) {
   W widget;
   widget.setFont(QFont("DejaVu Serif", 16));
