@@ -34,18 +34,6 @@ int Pixels(double twips, double twips_per_pixel) {
   return static_cast<int>(std::clamp(RoundHalfEven(twips / twips_per_pixel), 0.0, 1e5));
 }
 
-struct Outputs {
-  std::u16string output, check, isbn, country;
-  bool valid = false;
-  float printed_width = 0;
-  bool operator==(const Outputs&) const = default;
-};
-
-Outputs OutputsOf(const BarCode& control) {
-  return {control.BarCodeOutput(), control.CheckCode(),  control.ISBNOutput(),
-          control.UpcEanCountry(), control.ValidInput(), control.PrinterBarcodeWidth()};
-}
-
 // The host's button codes: 1 left, 2 right, 4 middle; shift codes: 1 Shift, 2 Ctrl, 4 Alt.
 std::int16_t ButtonCode(Qt::MouseButtons buttons) {
   std::int16_t code = 0;
@@ -139,13 +127,7 @@ public:
     emit widget_.hostNotification("Refresh");
     surface_->Refresh();
     widget_.update();
-    if (control_) {
-      Outputs now = OutputsOf(*control_);
-      if (!(now == outputs_)) {
-        outputs_ = std::move(now);
-        emit widget_.OutputsChanged();
-      }
-    }
+    emit widget_.OutputsChanged(); // every build draws a new picture, whatever else it changed
   }
 
   bool Enabled() const override { return widget_.isEnabled(); }
@@ -156,10 +138,7 @@ public:
   platform::Surface& MeasuringBox() override { return *box_; }
   platform::Clipboard& SystemClipboard() override { return clipboard_; }
 
-  void Attach(BarCode* control) {
-    control_ = control;
-    outputs_ = OutputsOf(*control);
-  }
+  void Attach(BarCode* control) { control_ = control; }
 
   QSize PixelSize() const { return {Pixels(width_, tppx_), Pixels(height_, tppy_)}; }
 
@@ -219,7 +198,6 @@ private:
   std::unique_ptr<platform::CairoSurface> surface_;
   std::unique_ptr<platform::CairoSurface> box_;
   platform::qt::QtClipboard clipboard_;
-  Outputs outputs_;
   bool resizing_widget_ = false;
   bool syncing_font_ = false;
 };

@@ -284,7 +284,7 @@ signals:
   void TextColorChanged();
   void UseCheckCodeChanged();
   void WideNarrowRatioChanged();
-  // After a build that changed any derived output.
+  // After every build: the notify signal of the derived outputs and the picture.
   void OutputsChanged();
 
   // The control's events.

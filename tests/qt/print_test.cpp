@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -58,11 +59,10 @@ TEST(PainterSurface, UnitsAndBoxesOfWholeDevicePixels) {
   EXPECT_THROW(printer.FillBox(0, 0, 1, 1, 0), Error); // finished
 }
 
-// pdftoppm's picture of the page's top-left 10 x 6 cm, in grey.
+// pdftoppm's picture of the page's top-left 10 x 10 cm, in grey.
 QImage Rasterise(const QString& pdf, const QTemporaryDir& folder, const QString& name) {
   const QString stem = folder.filePath(name);
-  const int width = static_cast<int>(10 / 2.54 * kDotsPerInch),
-            height = static_cast<int>(6 / 2.54 * kDotsPerInch);
+  const int width = static_cast<int>(10 / 2.54 * kDotsPerInch), height = width;
   QProcess process;
   process.start("pdftoppm",
                 {"-r", QString::number(kDotsPerInch), "-gray", "-png", "-singlefile", "-x", "0", "-y", "0",
@@ -110,13 +110,21 @@ struct PrintRow {
   testing::Symbology symbology;
   const char* text;
   bool bars_from_the_left_edge;
+  W::bcOrientation orientation = W::qv_0;
 };
 
 const PrintRow kPrintRows[] = {
     {W::qv_Code128, "Printed by Qt", testing::Symbology::Code128, "Printed by Qt", true},
-    {W::qv_EAN_13, "590123412345", testing::Symbology::Ean13, "5901234123457",
-     false}, // the leading digit stands left of the bars
+    // The leading digit stands left of the bars.
+    {W::qv_EAN_13, "590123412345", testing::Symbology::Ean13, "5901234123457", false},
+    {W::qv_Code93, "TURNED", testing::Symbology::Code93, "TURNED", false, W::qv_90},
+    {W::qv_UPC_A, "03600029145", testing::Symbology::UpcA, "036000291452", false, W::qv_270},
 };
+
+// Turned back upright, so that the rows run along the bars' direction of reading.
+QImage Upright(const QImage& page, W::bcOrientation orientation) {
+  return page.transformed(QTransform().rotate(90.0 * (orientation - 1)));
+}
 
 TEST(BarcodePrint, OnAPdfPageAsOnTheCairoPrinter) {
   QTemporaryDir folder;
@@ -128,6 +136,7 @@ TEST(BarcodePrint, OnAPdfPageAsOnTheCairoPrinter) {
     SCOPED_TRACE(row.input);
     W widget;
     widget.SetInputAndStyle(row.input, row.style);
+    widget.setOrientation(row.orientation);
     widget.setPrinterLineWidth(kModuleCm);
 
     const QString qt_pdf = folder.filePath("qt.pdf");
@@ -151,13 +160,14 @@ TEST(BarcodePrint, OnAPdfPageAsOnTheCairoPrinter) {
       printer->Finish();
     }
     widget.setPrinterObj(nullptr);
-    const QImage qt_page = Rasterise(qt_pdf, folder, "qt");
-    const QImage cairo_page = Rasterise(cairo_pdf, folder, "cairo");
+    const QImage qt_page = Upright(Rasterise(qt_pdf, folder, "qt"), row.orientation);
+    const QImage cairo_page = Upright(Rasterise(cairo_pdf, folder, "cairo"), row.orientation);
     ASSERT_FALSE(qt_page.isNull());
     ASSERT_FALSE(cairo_page.isNull());
 
-    // Across the middle of the bars: 2 cm down, half of 1.3 cm of bars.
-    const int middle = static_cast<int>((2 + 1.3 / 2) / 2.54 * kDotsPerInch);
+    // Across the bars, a third of the way down from their top.
+    const Ink qt_ink = InkOf(qt_page), cairo_ink = InkOf(cairo_page);
+    const int middle = qt_ink.top + (qt_ink.bottom - qt_ink.top) / 3;
     const std::vector<int> edges = EdgesOfRow(qt_page, middle);
     ASSERT_GT(edges.size(), 20u);
     if (row.bars_from_the_left_edge) {
@@ -177,7 +187,6 @@ TEST(BarcodePrint, OnAPdfPageAsOnTheCairoPrinter) {
     for (std::size_t i = 0; i < edges.size(); ++i)
       EXPECT_NEAR(edges[i], cairo_edges[i], 1) << "edge " << i;
     // The whole barcode, and the text along its foot, where the cairo printer puts them.
-    const Ink qt_ink = InkOf(qt_page), cairo_ink = InkOf(cairo_page);
     EXPECT_NEAR(qt_ink.left, cairo_ink.left, 1);
     EXPECT_NEAR(qt_ink.right, cairo_ink.right, 1);
     EXPECT_NEAR(qt_ink.top, cairo_ink.top, 1);
