@@ -1,5 +1,6 @@
 // Printing through QPainter: the printer object's units and boxes, and BarcodePrint on a PDF page
 // that a rasteriser turns back into pixels, against the cairo printer object on the same page.
+#include "page_reading.h"
 #include "platform/error.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/convert.h"
@@ -20,8 +21,6 @@ namespace {
 
 using platform::qt::PainterSurface;
 using W = BarCodeWidget;
-
-constexpr int kDotsPerInch = 600;
 
 QImage PageAt(int dots_per_inch) {
   QImage page(600, 400, QImage::Format_RGB32);
@@ -57,51 +56,6 @@ TEST(PainterSurface, UnitsAndBoxesOfWholeDevicePixels) {
     EXPECT_EQ(dark(x), bar) << "dot " << x;
   }
   EXPECT_THROW(printer.FillBox(0, 0, 1, 1, 0), Error); // finished
-}
-
-// pdftoppm's picture of the page's top-left 10 x 10 cm, in grey.
-QImage Rasterise(const QString& pdf, const QTemporaryDir& folder, const QString& name) {
-  const QString stem = folder.filePath(name);
-  const int width = static_cast<int>(10 / 2.54 * kDotsPerInch), height = width;
-  QProcess process;
-  process.start("pdftoppm",
-                {"-r", QString::number(kDotsPerInch), "-gray", "-png", "-singlefile", "-x", "0", "-y", "0",
-                 "-W", QString::number(width), "-H", QString::number(height), pdf, stem});
-  EXPECT_TRUE(process.waitForFinished(20000));
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  return QImage(stem + ".png");
-}
-
-// Where the row crosses from light to dark or back.
-std::vector<int> EdgesOfRow(const QImage& image, int y) {
-  std::vector<int> edges;
-  bool dark = false;
-  for (int x = 0; x < image.width(); ++x) {
-    const bool now = qGray(image.pixel(x, y)) < 128;
-    if (now != dark) edges.push_back(x);
-    dark = now;
-  }
-  return edges;
-}
-
-struct Ink {
-  int left = -1, top = -1, right = -1, bottom = -1;
-};
-
-// Where there is ink in rows first to last.
-Ink InkOf(const QImage& image, int first = 0, int last = -1) {
-  if (last < 0) last = image.height() - 1;
-  Ink ink;
-  for (int y = first; y <= last; ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (qGray(image.pixel(x, y)) >= 128) continue;
-      if (ink.top < 0) ink.top = y;
-      ink.bottom = y;
-      if (ink.left < 0 || x < ink.left) ink.left = x;
-      ink.right = std::max(ink.right, x);
-    }
-  }
-  return ink;
 }
 
 struct PrintRow {

@@ -1,4 +1,5 @@
 // Quorvel Studio's window driven as a user drives it: open a form, edit it, save it, export it.
+#include "page_reading.h"
 #include "platform/json_store.h"
 #include "platform/qt/convert.h"
 #include "property_editor.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -85,6 +87,32 @@ TEST(Studio, ExportsPictureAndDocuments) {
   const auto reading = testing::Read(platform::qt::FromQImage(QImage(folder.filePath("label.png"))),
                                      testing::Symbology::Ean13);
   EXPECT_EQ(reading.text, "5901234123457");
+}
+
+// The printer the print dialog hands over, here one that prints to a PDF file.
+TEST(Studio, PrintsBarsOfTheRequestedWidth) {
+  QTemporaryDir folder;
+  StudioWindow window;
+  window.barcode().SetInputAndStyle("PRINTED", BarCodeWidget::qv_Code39);
+  window.barcode().setPrinterLineWidth(2.54 / 60); // 1/60 inch: ten dots at 600 dots per inch
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(folder.filePath("printed.pdf"));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  window.printOn(printer);
+
+  const QImage page = qt::Rasterise(folder.filePath("printed.pdf"), folder, "printed");
+  ASSERT_FALSE(page.isNull());
+  const qt::Ink ink = qt::InkOf(page);
+  const std::vector<int> edges = qt::EdgesOfRow(page, (ink.top + ink.bottom) / 2);
+  ASSERT_GT(edges.size(), 10u);
+  EXPECT_NEAR(edges.front(), 2 / 2.54 * qt::kDotsPerInch, 1); // 2 cm from the paper's corner
+  int narrowest = page.width();
+  for (std::size_t i = 1; i < edges.size(); ++i)
+    narrowest = std::min(narrowest, edges[i] - edges[i - 1]);
+  EXPECT_NEAR(narrowest, 10, 1);
+  // The check character: P R I N T E D are 25 27 18 23 29 14 13, 149 modulo 43 is 20, "K".
+  EXPECT_EQ(testing::Read(platform::qt::FromQImage(page), testing::Symbology::Code39).text, "PRINTEDK");
 }
 
 } // namespace
