@@ -59,7 +59,11 @@ void BarCodePlugin::initialize(QDesignerFormEditorInterface*) {
 
 QString BarCodePlugin::domXml() const {
   return QStringLiteral(R"(<ui language="c++" displayname="BarCode">
-  <widget class="quorvel::qt::BarCodeWidget" name="barCode"/>
+  <widget class="quorvel::qt::BarCodeWidget" name="barCode">
+    <property name="BarCodeInput">
+      <string>CODE 39</string>
+    </property>
+  </widget>
   <customwidgets>
     <customwidget>
       <class>quorvel::qt::BarCodeWidget</class>

@@ -1,4 +1,5 @@
-// The barcode in Qt Designer's widget box, in a group of its own.
+// The barcode in Qt Designer's widget box, in a group of its own. A barcode dropped on a form
+// starts with the demo input of its style, so that it shows bars at once.
 #pragma once
 
 #include <QObject>

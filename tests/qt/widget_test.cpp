@@ -9,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QMetaEnum>
 #include <QMetaProperty>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
@@ -310,6 +312,22 @@ TEST(BarCodeWidget, ScreenshotsReadInEveryOrientation) {
       EXPECT_EQ(reading.text, row.text);
     }
   }
+}
+
+// The widget and the command draw through the same surfaces: the same settings, the same pixels.
+TEST(BarCodeWidget, ShowsWhatTheCommandDraws) {
+  QTemporaryDir folder;
+  const QString png = folder.filePath("command.png");
+  QProcess command;
+  command.start(QUORVEL_COMMAND, {"-s", "UPC_E", "-d", "0425261", "--set", "Orientation=qv_90", "-o", png});
+  ASSERT_TRUE(command.waitForFinished(10000));
+  ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+  W widget;
+  widget.setOrientation(W::qv_90);
+  widget.SetInputAndStyle("0425261", W::qv_UPC_E);
+  widget.show();
+  EXPECT_EQ(widget.grab().toImage().convertToFormat(QImage::Format_RGB32),
+            QImage(png).convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(BarCodeWidget, FollowsTheScreensResolution) {
