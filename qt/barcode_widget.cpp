@@ -154,6 +154,7 @@ public:
 
   // A screen of other dots per inch: new surfaces of its pixels, the same colours and font.
   bool ScreenChanged() {
+    if (!control_) return false;
     const double tppx = kTwipsPerInch / widget_.logicalDpiX();
     const double tppy = kTwipsPerInch / widget_.logicalDpiY();
     if (tppx == tppx_ && tppy == tppy_) return false;
@@ -462,12 +463,13 @@ void BarCodeWidget::BarcodePrint(float x, float y, const QString& input, int sty
 }
 
 void BarCodeWidget::readProperties(platform::PropertyStore& store) {
+  // What was read is shown even when a later key does not convert.
   struct AfterwardsInAnyCase {
     BarCodeWidget& widget;
     ~AfterwardsInAnyCase() {
       widget.host_->SyncWidgetFont();
       widget.FollowAutoSize();
-      widget.control_->RebuildBarcode();
+      widget.Guarded("the properties read", [this] { widget.control_->RebuildBarcode(); });
       const QMetaObject* meta = widget.metaObject();
       for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
         if (const QMetaProperty property = meta->property(i);

@@ -1,4 +1,5 @@
 // quorvel-studio [FORM.json]: make, print, export and copy barcodes.
+#include "qt/icon.h"
 #include "studio_window.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Quorvel Studio");
   QApplication::setOrganizationName("Quorvel");
   QApplication::setApplicationVersion("0.1.0");
+  QApplication::setWindowIcon(quorvel::qt::BarcodeIcon());
+  QApplication::setDesktopFileName("quorvel-studio");
   QCommandLineParser parser;
   parser.setApplicationDescription("Make, print, export and copy barcodes.");
   parser.addHelpOption();

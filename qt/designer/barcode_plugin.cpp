@@ -1,10 +1,7 @@
 #include "barcode_plugin.h"
 
 #include "qt/barcode_widget.h"
-
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
+#include "qt/icon.h"
 
 namespace quorvel::qt {
 
@@ -28,17 +25,7 @@ QString BarCodePlugin::includeFile() const {
 }
 
 QIcon BarCodePlugin::icon() const {
-  // Bars of a Code 39 "*", drawn rather than shipped as a file.
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::white);
-  QPainter painter(&pixmap);
-  int x = 3;
-  for (const char element : std::string_view("1000101110111010")) {
-    if (element == '1') painter.fillRect(x, 5, 2, 22, Qt::black);
-    x += element == '1' ? 2 : 1;
-    if (x > 28) break;
-  }
-  return QIcon(pixmap);
+  return BarcodeIcon();
 }
 
 bool BarCodePlugin::isContainer() const {
