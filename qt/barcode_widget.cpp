@@ -68,8 +68,8 @@ public:
     emit widget_.hostNotification("PropertyChanged " + name);
     if (name == u"Font") SyncWidgetFont();
     if (name == u"AutoSize") widget_.FollowAutoSize();
-    if (name == u"Enabled") return; // the widget's EnabledChange says so
-    const QMetaObject* meta = widget_.metaObject();
+    if (name == u"Enabled") return;                             // the widget's EnabledChange says so
+    const QMetaObject* meta = &BarCodeWidget::staticMetaObject; // not a subclass's
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
       const QMetaProperty property = meta->property(i);
       if (property.isWritable() && name.compare(QLatin1String(property.name()), Qt::CaseInsensitive) == 0) {
@@ -470,7 +470,7 @@ void BarCodeWidget::readProperties(platform::PropertyStore& store) {
       widget.host_->SyncWidgetFont();
       widget.FollowAutoSize();
       widget.Guarded("the properties read", [this] { widget.control_->RebuildBarcode(); });
-      const QMetaObject* meta = widget.metaObject();
+      const QMetaObject* meta = &BarCodeWidget::staticMetaObject;
       for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
         if (const QMetaProperty property = meta->property(i);
             property.isWritable() && property.hasNotifySignal())

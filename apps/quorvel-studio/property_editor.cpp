@@ -60,7 +60,7 @@ PropertyEditor::PropertyEditor(qt::BarCodeWidget& barcode, QWidget* parent)
   layout->addStretch();
 
   // Any notification of the widget shows the values again.
-  const QMetaObject* meta = barcode.metaObject();
+  const QMetaObject* meta = &qt::BarCodeWidget::staticMetaObject;
   const QMetaMethod refresh_slot = metaObject()->method(metaObject()->indexOfMethod("refresh()"));
   for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
     if (meta->property(i).hasNotifySignal())

@@ -144,6 +144,25 @@ TEST(BarCodeWidget, EnumerationsAreWrittenByConstantName) {
   EXPECT_EQ(widget.BarCodeStyle(), W::qv_UPC_E);
 }
 
+// An application's own widget built on this one, with a meta-object of its own.
+class LabelWidget : public W {
+  Q_OBJECT
+  Q_PROPERTY(QString Caption MEMBER caption)
+
+public:
+  QString caption;
+};
+
+TEST(BarCodeWidget, SubclassesKeepTheNotifications) {
+  LabelWidget widget;
+  QSignalSpy style(&widget, &W::BarCodeStyleChanged);
+  QSignalSpy colour(&widget, &W::BarsColorChanged);
+  widget.setProperty("BarCodeStyle", QVariant::fromValue(W::qv_Code93));
+  widget.setProperty("BarsColor", QColor(Qt::red));
+  EXPECT_EQ(style.count(), 1);
+  EXPECT_EQ(colour.count(), 1);
+}
+
 TEST(BarCodeWidget, FontIsTheWidgetsFont) {
   W widget;
   widget.setFont(QFont("DejaVu Serif", 16));
@@ -355,3 +374,5 @@ TEST(BarCodeWidget, FollowsTheScreensResolution) {
 
 } // namespace
 } // namespace quorvel::qt
+
+#include "widget_test.moc"
