@@ -2,6 +2,7 @@
 // persistent surface and the hidden measuring box of a headless host.
 #pragma once
 
+#include "core/export.h"
 #include "platform/surface.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ namespace quorvel::platform {
 // antialiasing: the picture holds only the colours it was given. Text is set at the font's
 // fractional point size for the screen's 1440 / twips-per-pixel pixels per inch, with advances
 // rounded to whole pixels as a screen font's are.
-class CairoSurface : public WindowSurface {
+class QUORVEL_EXPORT CairoSurface : public WindowSurface {
 public:
   CairoSurface(double twips_per_pixel_x, double twips_per_pixel_y);
   ~CairoSurface() override;
@@ -79,9 +80,11 @@ private:
 };
 
 // The control's surface of a new control: white, black text, "Arial" at 9.75 points.
-std::unique_ptr<CairoSurface> CreateControlSurface(double twips_per_pixel_x, double twips_per_pixel_y);
+QUORVEL_EXPORT std::unique_ptr<CairoSurface> CreateControlSurface(double twips_per_pixel_x,
+                                                                  double twips_per_pixel_y);
 // The hidden box that text ink is measured on: 5000 x 5000 twips, black on white,
 // "MS Sans Serif" at 8.25 points.
-std::unique_ptr<CairoSurface> CreateMeasuringBox(double twips_per_pixel_x, double twips_per_pixel_y);
+QUORVEL_EXPORT std::unique_ptr<CairoSurface> CreateMeasuringBox(double twips_per_pixel_x,
+                                                                double twips_per_pixel_y);
 
 } // namespace quorvel::platform

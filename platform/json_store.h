@@ -2,6 +2,7 @@
 // numbers of the same type.
 #pragma once
 
+#include "core/export.h"
 #include "platform/store.h"
 
 #include <filesystem>
@@ -10,7 +11,7 @@
 
 namespace quorvel::platform {
 
-class JsonPropertyStore : public PropertyStore {
+class QUORVEL_EXPORT JsonPropertyStore : public PropertyStore {
 public:
   // An empty store, named for messages.
   explicit JsonPropertyStore(std::string name = "property store");

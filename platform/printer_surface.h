@@ -2,6 +2,7 @@
 // page of whole dots as a label printer prints it.
 #pragma once
 
+#include "core/export.h"
 #include "platform/surface.h"
 
 #include <cstddef>
@@ -13,7 +14,7 @@ namespace quorvel::platform {
 enum class PrintTarget { kPdf, kSvg, kPostScript, kPng };
 
 // By the file name's extension, in any case: .pdf, .svg, .ps or .png; any other is an Error.
-PrintTarget PrintTargetForPath(const std::filesystem::path& path);
+QUORVEL_EXPORT PrintTarget PrintTargetForPath(const std::filesystem::path& path);
 
 struct PageSetup {
   double width_mm = 210; // A4 unless the host says otherwise
@@ -42,7 +43,7 @@ struct PageSetup {
 // The control never starts or ends a page: the host calls NewPage and Finish. Nothing reaches the
 // file before Finish, which writes it whole beside the target and renames it over the target; a
 // printer dropped unfinished writes nothing. Errors name the file.
-class PrinterSurface : public Surface {
+class QUORVEL_EXPORT PrinterSurface : public Surface {
 public:
   PrinterSurface(PrintTarget target, std::filesystem::path path, PageSetup page = {});
   ~PrinterSurface() override;

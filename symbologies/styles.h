@@ -2,6 +2,7 @@
 // style listing all read it.
 #pragma once
 
+#include "core/export.h"
 #include "symbologies/encoder.h"
 
 #include <cstdint>
@@ -20,13 +21,13 @@ struct StyleInfo {
 };
 
 // All 36 rows, in the order of their numbers.
-std::span<const StyleInfo> Styles();
+QUORVEL_EXPORT std::span<const StyleInfo> Styles();
 // Null for a number outside 0 to 35.
-const StyleInfo* FindStyle(std::int32_t number);
+QUORVEL_EXPORT const StyleInfo* FindStyle(std::int32_t number);
 // By constant name, case-insensitive, with or without "qv_" ("EAN_13", "qv_ean_13"), or by number.
-const StyleInfo* FindStyleByName(std::string_view name);
+QUORVEL_EXPORT const StyleInfo* FindStyleByName(std::string_view name);
 // Also by display name and by the names in everyday use ("EAN13", "UPC-A", "ITF14", "GS1-128",
 // "Code 128"), case and separators (space, "_", "-", "/", ".") ignored.
-const StyleInfo* FindStyleByAnyName(std::string_view name);
+QUORVEL_EXPORT const StyleInfo* FindStyleByAnyName(std::string_view name);
 
 } // namespace quorvel

@@ -21,8 +21,9 @@ expect_ean13() { # PICTURE WHAT
   [[ $text == 4006381333931 ]] || fail "$2: the reader finds $text"
 }
 
-# Only the public headers are installed.
-internal=$(cd "$prefix/include" && find . -name '*.h' | grep -E '/(render|print|symbologies)/|memory_host|cairo' || true)
+# Only the public headers are installed: the registry of styles is public, the encoders are not.
+internal=$(cd "$prefix/include" && find . -name '*.h' | grep -E '/(render|print|symbologies)/|memory_host|cairo_support' |
+  grep -vE '/symbologies/(styles|encoder)\.h$' || true)
 [[ -z $internal ]] || fail "internal headers installed: $internal"
 
 cmake -S "$source_dir" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

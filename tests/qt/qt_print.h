@@ -1,0 +1,16 @@
+// Qt text in test failures as text.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+  *out << '{';
+  for (const QString& text : list)
+    *out << " \"" << text.toStdString() << '"';
+  *out << " }";
+}
