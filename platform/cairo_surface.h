@@ -2,6 +2,7 @@
 // persistent surface and the hidden measuring box of a headless host.
 #pragma once
 
+#include "platform/drawing_record.h"
 #include "platform/surface.h"
 
 #include <cstddef>
@@ -67,6 +68,9 @@ public:
   FontHandle CreateFontIndirect(const LogFont& font) override;
   FontHandle SelectObject(FontHandle font) override;
   void DeleteObject(FontHandle font) override;
+
+  // Told of every clear, box, pixel and text drawn from now on; null stops it.
+  void SetDrawingObserver(DrawingObserver* observer);
 
   int PixelWidth() const;
   int PixelHeight() const;
