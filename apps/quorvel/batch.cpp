@@ -5,6 +5,7 @@
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/session.h"
 #include "platform/error.h"
+#include "platform/png.h"
 #include "symbologies/styles.h"
 
 #include <CLI/CLI.hpp>
@@ -73,9 +74,14 @@ std::string StyleName(const CommandOptions& options) {
   return std::string(style->constant_name.substr(3));
 }
 
-Outcome BuildLine(const CommandOptions& options, const Line& line) {
+// cairo's scaled fonts are shared by every surface of the process and are not safe to create,
+// draw and drop from several threads at once, so the drawing takes turns; encoding and writing
+// the files runs in parallel.
+std::mutex drawing_turn;
+
+Outcome BuildLine(const CommandOptions& options, Session& session, const Line& line) {
   Outcome outcome;
-  Session session(options);
+  std::unique_lock turn(drawing_turn);
   session.Build(line.data);
   BarCode& control = session.Control();
   if (options.dump) outcome.dump = DumpJson(control, false);
@@ -86,8 +92,15 @@ Outcome BuildLine(const CommandOptions& options, const Line& line) {
     if (!options.quiet)
       for (const std::string& note : ReadingNotes(control))
         outcome.notes.push_back("line " + std::to_string(line.number) + ": note: " + note);
-    if (!line.output.empty())
-      WritePicture(session, PictureFormatFor(options, line.output), line.output, options.dpi);
+    if (line.output.empty()) return outcome;
+    const platform::PictureFormat format = PictureFormatFor(options, line.output);
+    if (format == platform::PictureFormat::kPng) {
+      const std::shared_ptr<const platform::Image> picture = control.Picture();
+      turn.unlock();
+      platform::WritePng(*picture, line.output);
+    } else {
+      WritePicture(session, format, line.output, options.dpi);
+    }
   }
   return outcome;
 }
@@ -163,10 +176,18 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   std::atomic<bool> stop{false};
   std::mutex failure_lock;
   std::string failure; // a system error stops the batch
-  const auto work = [&] {
+  const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers_wanted = std::max<std::size_t>(1, std::min<std::size_t>(jobs, lines.size()));
+  // One control each, dropped only after every worker is done (see drawing_turn).
+  std::vector<std::unique_ptr<Session>> sessions(workers_wanted);
+  const auto work = [&](std::size_t worker) {
     for (std::size_t i; !stop && (i = next++) < lines.size();) {
       try {
-        outcomes[i] = BuildLine(options, lines[i]);
+        if (!sessions[worker]) {
+          std::lock_guard turn(drawing_turn);
+          sessions[worker] = std::make_unique<Session>(options);
+        }
+        outcomes[i] = BuildLine(options, *sessions[worker], lines[i]);
       } catch (const std::exception& e) {
         std::lock_guard lock(failure_lock);
         if (failure.empty()) failure = "line " + std::to_string(lines[i].number) + ": " + e.what();
@@ -177,10 +198,9 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
       ++finished;
     }
   };
-  const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::thread> workers;
-  for (unsigned j = 1; j < std::min<std::size_t>(jobs, lines.size()); ++j)
-    workers.emplace_back(work);
+  for (std::size_t j = 1; j < workers_wanted; ++j)
+    workers.emplace_back(work, j);
   if (progress && lines.size() > 1) {
     std::thread watcher([&] {
       while (finished < lines.size() && !stop) {
@@ -188,14 +208,14 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
-    work();
+    work(0);
     for (std::thread& worker : workers)
       worker.join();
     watcher.join();
     DrawProgress(err, finished, lines.size());
     err << '\n';
   } else {
-    work();
+    work(0);
     for (std::thread& worker : workers)
       worker.join();
   }

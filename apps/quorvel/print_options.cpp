@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 
 namespace quorvel::apps {
@@ -11,6 +12,7 @@ namespace {
 
 // A page larger than this is a typo, not a job.
 constexpr double kLargestPageMm = 2000;
+constexpr double kSmallestPageMm = 1;
 
 std::string Millimetres(double value) {
   char text[32];
@@ -27,6 +29,9 @@ platform::PageSetup ParsePageSize(const PrintRequest& request) {
     ParseLengthPair("--page", request.page, "xX", 1, kLargestPageMm, width, height);
     page.width_mm = width.MillimetresOr(1);
     page.height_mm = height.MillimetresOr(1);
+    if (page.width_mm < kSmallestPageMm || page.height_mm < kSmallestPageMm)
+      throw CLI::ValidationError("--page", "\"" + Shortened(request.page) +
+                                               "\" is smaller than the least page of 1 mm");
   }
   page.dots_per_inch = request.dots_per_inch;
   return page;
@@ -45,7 +50,11 @@ PagePoint ResolveAt(const PrintRequest& request, const platform::Surface& printe
         length.HasUnit() ? printer.ScaleX(length.Millimetres(), platform::kUnitMillimeters, scale_mode)
                          : length.value);
   };
-  return {in_units(x), in_units(y)};
+  const PagePoint at{in_units(x), in_units(y)};
+  for (const float value : {at.x, at.y})
+    if (!(std::abs(printer.ScaleX(value, scale_mode, platform::kUnitMillimeters)) <= kLargestPageMm))
+      throw CLI::ValidationError("--at", "\"" + Shortened(request.at) + "\" lies beyond any page");
+  return at;
 }
 
 float ResolveLength(const std::optional<Length>& length, const platform::Surface& printer,

@@ -94,10 +94,15 @@ Session::Session(const CommandOptions& options, std::shared_ptr<platform::Surfac
   }
   if (printer) control_->SetPrinterObj(std::move(printer));
   control_->Show();
+  shown_width_ = host_->Width();
+  shown_height_ = host_->Height();
 }
 
 void Session::Build(const std::optional<std::string>& input) {
   const std::optional<std::string>& data = input ? input : options_.data;
+  if (built_ && (host_->Width() != shown_width_ || host_->Height() != shown_height_))
+    host_->ResizeControl(shown_width_, shown_height_);
+  built_ = true;
   for (const Step& step : options_.steps) {
     if (step.kind == Step::kSetting) {
       ApplySetting(*control_, step.setting);

@@ -23,7 +23,8 @@ public:
   Session& operator=(const Session&) = delete;
 
   // The settings, style and input in their order, with input in place of -d when given; then the
-  // demo input and the extent asked for.
+  // demo input and the extent asked for. A later build starts from the extent of a new control, so
+  // that each comes out as it would on its own.
   void Build(const std::optional<std::string>& input);
 
   BarCode& Control() { return *control_; }
@@ -35,6 +36,8 @@ private:
   std::unique_ptr<platform::MemoryHost> host_;
   std::unique_ptr<BarCode> control_;
   float width_twips_ = 0, height_twips_ = 0;
+  float shown_width_ = 0, shown_height_ = 0;
+  bool built_ = false;
 };
 
 // Style names in any of their forms; an unknown one is a CLI::ValidationError naming the closest.

@@ -1,0 +1,298 @@
+// The command for everyday jobs: reasons for rejected input, printed numbers with their check
+// digit, lengths with units, vector pictures, batches, and runs that fail leaving nothing behind.
+#include "platform/png.h"
+#include "support/command_runner.h"
+#include "support/reader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using Outcome = testing::CommandRun;
+using Json = nlohmann::json;
+
+class CommandJobs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!testing::kHaveCommand) GTEST_SKIP() << "the quorvel command is not built";
+    folder_ = std::filesystem::temp_directory_path() / ("quorvel-jobs-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  std::string File(const std::string& name) const { return (folder_ / name).string(); }
+  static bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(CommandJobs, RejectedInputSaysWhyInMessageAndDump) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {{"-s", "EAN13", "-d", "4006381333931"},
+       "takes 12 digits, or 14 or 17 with a 2- or 5-digit add-on; the check "
+       "digit is computed; 13 given"},
+      {{"-s", "EAN-8", "-d", "12345"}, "takes 7 digits, or 9 or 12"},
+      {{"-s", "EAN13", "-d", "40063813339x"}, "no character 'x' (at position 12); it takes digits only"},
+      {{"-s", "Code 39", "-d", "ab"}, "no character 'a' (at position 1); it takes"},
+      {{"-s", "UPC-E", "-d", "2234567"}, "number system 0 or 1"},
+      {{"-s", "ISBN", "-d", "12345"}, "takes 9 digits"},
+      {{"-s", "Code128C", "-d", "123"}, "even number of digits; 3 given"},
+      {{"-s", "Codabar", "-d", std::string(41, '1')}, "1 to 40 characters; 41 given"},
+      {{"-s", "PZN", "-d", "1234567"}, "takes 6 digits"},
+      {{"-s", "DUN-14", "-d", "123"}, "takes 13 digits"},
+      {{"-s", "Interleaved25", "-d", "123", "--set", "UseCheckCode=false", "--set", "Add0ToInt25=false"},
+       "even number of digits; 3 given"},
+      {{"-s", "OPC", "-d", "12"}, "takes 9 digits"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[1] + " " + row.args[3]);
+    std::vector<std::string> args = row.args;
+    args.push_back("--dump");
+    const Outcome r = testing::RunQuorvel(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, row.reason)) << r.err;
+    EXPECT_EQ(Count(r.err, "quorvel:"), 1) << r.err;
+    EXPECT_TRUE(Has(Json::parse(r.out)["RejectReason"].get<std::string>(), row.reason)) << r.out;
+  }
+  // An accepted input clears the reason.
+  const Outcome good = testing::RunQuorvel({"-s", "EAN13", "-d", "400638133393", "--dump"});
+  EXPECT_EQ(Json::parse(good.out)["RejectReason"], "");
+  // A long input is quoted shortened.
+  const Outcome long_input = testing::RunQuorvel({"-s", "EAN13", "-d", std::string(100000, '7')});
+  EXPECT_EQ(long_input.status, 1);
+  EXPECT_LT(long_input.err.size(), 400u) << long_input.err.substr(0, 400);
+}
+
+TEST_F(CommandJobs, NumbersAsPrintedAreCheckedAndHandedOverWithoutTheirCheckDigit) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string output; // BarCodeOutput, or a part of the message
+  };
+  const Row rows[] = {
+      {{"--number", "036000291452", "-s", "UPC_A"}, 0, "036000291452"},
+      {{"--number", "036000291452"}, 0, "036000291452"}, // twelve digits: UPC-A
+      {{"--number", "036000291453"}, 1, "check digit should be 2"},
+      {{"--number", "4006381333931"}, 0, "4006381333931"},
+      {{"--number", "4006381333931+12"}, 0, "4006381333931 12"},
+      {{"--number", "96385074"}, 0, "96385074"},
+      {{"--number", "9780306406157", "-s", "ISBN"}, 0, "9780306406157"},
+      {{"--number", "0-306-40615-2"}, 0, "9780306406157"}, // ISBN-10 with its check character
+      {{"--number", "0-306-40615-3"}, 1, "check digit should be 2"},
+      {{"--number", "4912345678904", "-s", "JAN13"}, 0, "4912345678904"},
+      {{"--number", "4006381333932", "-s", "EAN13"}, 1, "check digit should be 1"},
+      {{"--number", "12345", "-s", "CODE39"}, 2, "give the input with -d"},
+      {{"--number", "123"}, 2, "give --style"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    std::vector<std::string> args = row.args;
+    args.push_back("--dump");
+    const Outcome r = testing::RunQuorvel(args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    if (row.status == 0)
+      EXPECT_EQ(Json::parse(r.out)["BarCodeOutput"], row.output) << r.out;
+    else
+      EXPECT_TRUE(Has(r.err, row.output)) << r.err;
+  }
+}
+
+TEST_F(CommandJobs, NotesSayHowAnInputWasReadUnlessQuiet) {
+  const Outcome upc = testing::RunQuorvel({"-s", "UPC_A", "-d", "036000291452"});
+  EXPECT_EQ(upc.status, 0);
+  EXPECT_TRUE(Has(upc.err, "as the UPC-E number 0360002 with the add-on 91452")) << upc.err;
+  EXPECT_TRUE(Has(upc.err, "--number")) << upc.err;
+  EXPECT_EQ(testing::RunQuorvel({"-s", "UPC_A", "-d", "036000291452", "-q"}).err, "");
+  EXPECT_EQ(testing::RunQuorvel({"-s", "UPC_A", "-d", "03600029145"}).err, "");
+}
+
+TEST_F(CommandJobs, UsageErrorsNameTheOptionAndWhatWasWrong) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{}, "usage: quorvel"},
+      {{"--dpi", "nan", "-d", "A"}, "--dpi"},
+      {{"--dpi", "0", "-d", "A"}, "from 1 to 14400"},
+      {{"--width", "inf", "-d", "A"}, "finite"},
+      {{"--width", "0", "-d", "A"}, "above zero"},
+      {{"--width", "-5mm", "-d", "A"}, "above zero"},
+      {{"--width", "20001", "-d", "A"}, "whole pixels"},
+      {{"--height", "1e300mm", "-d", "A"}, "limit"},
+      {{"--width", "12furlongs", "-d", "A"}, "3mm"},
+      {{"-d", "A", "--print", "p.pdf", "--printer-dpi", "nan"}, "--printer-dpi"},
+      {{"-d", "A", "--print", "p.pdf", "--page", "1e-300x1e300"}, "--page"},
+      {{"-d", "A", "--print", "p.pdf", "--page", "0x10"}, "above zero"},
+      {{"-d", "A", "--print", "p.pdf", "--at", "1e38,0"}, "--at"},
+      {{"-d", "A", "--print", "p.pdf", "--print-module", "nan"}, "--print-module"},
+      {{"-d", "A", "--at", "1,1"}, "needs --print"},
+      {{"--set", "Orientation=7", "-d", "A"}, "qv_0 (1), qv_90 (2), qv_180 (3), qv_270 (4)"},
+      {{"--set", "AutoSize=9", "-d", "A"}, "qv_NoAutoSize"},
+      {{"-s", "EAN14"}, "did you mean EAN-13"},
+      {{"-s", "CODE39", "-d", "A", "-o", "x.gif"}, "--format"},
+      {{"--batch", "-", "-d", "A"}, "leave out -d"},
+      {{"--jobs", "2", "-d", "A"}, "is for --batch"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.empty() ? "(none)" : row.args.front() + " " + row.args[1]);
+    const Outcome r = testing::RunQuorvel(row.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err, row.message)) << r.err;
+    EXPECT_EQ(r.out, "");
+    if (!row.args.empty()) EXPECT_EQ(r.err.rfind("quorvel: ", 0), 0u) << r.err;
+    EXPECT_LE(Count(r.err, "quorvel: "), 1) << r.err;
+  }
+}
+
+TEST_F(CommandJobs, LengthsWithUnitsAndSymbolsOffThePage) {
+  // 20 mm at 96 pixels per inch are 76 pixels; a bare number stays pixels.
+  const Outcome sized = testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--set", "AutoSize=qv_NoAutoSize",
+                                             "--width", "20mm", "--height", "100", "-o", File("w.png")});
+  ASSERT_EQ(sized.status, 0) << sized.err;
+  const platform::Image image = platform::ReadPng(File("w.png"));
+  EXPECT_EQ(image.width, 76);
+  EXPECT_EQ(image.height, 100);
+
+  // Millimetres and inches meet at the same place as the default centimetres.
+  const auto printed = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"-s", "CODE39", "-d", "AB", "--print", File("p.pdf"), "--dump"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome r = testing::RunQuorvel(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 ? Json::parse(r.out)["Properties"] : Json();
+  };
+  EXPECT_FLOAT_EQ(printed({"--print-module", "0.33mm"})["PrinterLineWidth"].get<double>(),
+                  printed({"--print-module", "0.033"})["PrinterLineWidth"].get<double>());
+  EXPECT_NEAR(printed({"--print-height", "1in"})["PrinterBarcodeHeight"].get<double>(), 2.54, 1e-5);
+
+  const Outcome off = testing::RunQuorvel(
+      {"-s", "CODE39", "-d", "AB", "--print", File("off.pdf"), "--page", "100x50mm", "--at", "90mm,5mm"});
+  EXPECT_EQ(off.status, 2);
+  EXPECT_TRUE(Has(off.err, "x 90.0 to")) << off.err;
+  EXPECT_TRUE(Has(off.err, "100.0 x 50.0 mm")) << off.err;
+  EXPECT_FALSE(std::filesystem::exists(File("off.pdf")));
+}
+
+TEST_F(CommandJobs, AFailingRunLeavesNoPartialSetOfOutputs) {
+  const Outcome r = testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--save", File("s.json"), "-o",
+                                         File("missing/o.png"), "--print", File("p.pdf")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Has(r.err, "missing")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(File("s.json")));
+  EXPECT_FALSE(std::filesystem::exists(File("p.pdf")));
+  std::filesystem::create_directories(File("folder.png"));
+  const Outcome folder =
+      testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--save", File("s.json"), "-o", File("folder.png")});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(File("s.json")));
+}
+
+TEST_F(CommandJobs, SvgPictureRendersToThePngsBars) {
+  if (std::system("rsvg-convert --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "rsvg-convert is not installed";
+  const std::vector<std::string> base = {"-s", "EAN13", "-d", "590123412345", "--set", "Orientation=qv_90"};
+  for (const std::string format : {"png", "svg"}) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"-o", File("e." + format)});
+    ASSERT_EQ(testing::RunQuorvel(args).status, 0);
+  }
+  for (const std::string format : {"pdf", "eps"}) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"-o", File("e." + format)});
+    ASSERT_EQ(testing::RunQuorvel(args).status, 0);
+    std::ifstream in(File("e." + format));
+    std::string head(4, ' ');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, format == "pdf" ? "%PDF" : "%!PS");
+  }
+  ASSERT_EQ(std::system(("rsvg-convert " + File("e.svg") + " -o " + File("svg.png")).c_str()), 0);
+  const platform::Image png = platform::ReadPng(File("e.png"));
+  const platform::Image svg = platform::ReadPng(File("svg.png"));
+  ASSERT_EQ(svg.width, png.width);
+  ASSERT_EQ(svg.height, png.height);
+  // The bars are pixel for pixel the same; only the digits' edges are smoothed.
+  const auto dark = [](std::uint32_t rgb) {
+    return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) < 384;
+  };
+  int differing = 0, bar_pixels = 0;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x) {
+      bar_pixels += dark(png.At(x, y));
+      differing += dark(png.At(x, y)) != dark(svg.At(x, y));
+    }
+  EXPECT_LT(differing, bar_pixels / 50) << differing << " of " << bar_pixels;
+  const auto reading = testing::Read(svg, testing::Symbology::Ean13);
+  EXPECT_TRUE(reading.found);
+  EXPECT_EQ(reading.text, "5901234123457");
+}
+
+TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
+  // Inputs of different lengths: each picture must start from a new control's extent.
+  const std::vector<std::string> inputs = {"A", "Code128-2001 with a long tail", "x/../../y", "B2"};
+  {
+    std::ofstream lines(File("in.txt"));
+    for (const std::string& input : inputs)
+      lines << input << '\n';
+    lines << "\n\xC3\xA9\n"; // a blank line is skipped; é is not in Code 128
+  }
+  std::filesystem::create_directories(File("out"));
+  const Outcome batch = testing::RunQuorvel({"--batch", File("in.txt"), "-s", "Code 128", "--jobs", "3", "-o",
+                                             File("out/{n:03}-{data}.png"), "--dump"});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_TRUE(Has(batch.err, "line 6: Code 128 rejects")) << batch.err;
+  EXPECT_TRUE(Has(batch.err, "4 of 5 barcodes made, 1 rejected")) << batch.err;
+  std::vector<std::string> dumps;
+  for (std::size_t at = 0, end; (end = batch.out.find('\n', at)) != std::string::npos; at = end + 1)
+    dumps.push_back(batch.out.substr(at, end - at));
+  ASSERT_EQ(dumps.size(), 5u) << batch.out;
+  EXPECT_EQ(Json::parse(dumps[1])["BarCodeInput"], inputs[1]);
+  EXPECT_EQ(Json::parse(dumps[4])["ValidInput"], false);
+
+  const std::vector<std::string> names = {"001-A.png", "002-Code128-2001_with_a_long_tail.png",
+                                          "003-x_.._.._y.png", "004-B2.png"};
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_TRUE(std::filesystem::exists(File("out/" + names[i])));
+    ASSERT_EQ(testing::RunQuorvel({"-s", "Code 128", "-d", inputs[i], "-o", File("single.png")}).status, 0);
+    std::ifstream a(File("out/" + names[i]), std::ios::binary), b(File("single.png"), std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("out")), {}), 4);
+
+  const Outcome stopped =
+      testing::RunQuorvel({"--batch", File("in.txt"), "-s", "EAN13", "--stop-on-error", "--jobs", "1"});
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_TRUE(Has(stopped.err, "line 1: EAN-13 rejects")) << stopped.err;
+  EXPECT_EQ(Count(stopped.err, "rejects"), 1) << stopped.err;
+
+  const Outcome clash =
+      testing::RunQuorvel({"--batch", File("in.txt"), "-s", "CODE128", "-o", File("same.png")});
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_TRUE(Has(clash.err, "put {n} in the name")) << clash.err;
+  EXPECT_FALSE(std::filesystem::exists(File("same.png")));
+}
+
+} // namespace
+} // namespace quorvel
