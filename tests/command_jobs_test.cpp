@@ -294,5 +294,24 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
   EXPECT_FALSE(std::filesystem::exists(File("same.png")));
 }
 
+TEST_F(CommandJobs, HelpGroupsTheJobsAndTheManPageKeepsUp) {
+  const Outcome help = testing::RunQuorvel({"--help"});
+  ASSERT_EQ(help.status, 0);
+  for (const char* heading : {"Make a picture", "Print", "Batch", "Inspect", "Settings", "Examples"})
+    EXPECT_TRUE(Has(help.out, std::string("\n") + heading)) << heading;
+  EXPECT_FALSE(Has(help.out, "TEXT")) << "parser type labels";
+  std::ifstream page(std::filesystem::path(__FILE__).parent_path().parent_path() / "apps/quorvel/quorvel.1");
+  const std::string man((std::istreambuf_iterator<char>(page)), {});
+  // Every option of the help is in the man page, which escapes its hyphens.
+  for (std::size_t at = help.out.find("\n  --"); at != std::string::npos;
+       at = help.out.find("\n  --", at + 1)) {
+    const std::string option = help.out.substr(at + 3, help.out.find_first_of(" \n", at + 3) - at - 3);
+    std::string escaped;
+    for (char c : option)
+      escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_TRUE(Has(man, escaped)) << option;
+  }
+}
+
 } // namespace
 } // namespace quorvel

@@ -154,7 +154,7 @@ std::string ExpandPattern(const std::string& pattern, std::size_t n, const std::
 
 int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err, bool progress) {
   if (!options.print.file.empty())
-    throw CLI::ValidationError("--batch", "prints on label sheets only (--sheet)");
+    throw CLI::ValidationError("--batch", "cannot print yet; write pictures with -o");
   std::vector<Line> lines = ReadLines(options.batch);
   const std::string style = StyleName(options);
   // Every name made and checked before the first file is written.

@@ -22,11 +22,6 @@ struct PrintRequest {
   std::string page;         // bare numbers in millimetres; empty: A4
   std::optional<Length> height, module;
   int ratio = -1;
-  // Label sheets: empty sheet prints one symbol at --at.
-  std::string sheet;   // "3x8", or a named stock
-  std::string label;   // WxH
-  std::string margins; // "TOP,LEFT" or one length
-  std::string gap;     // "ACROSS,DOWN" or one length
 };
 
 struct CommandOptions {
