@@ -294,6 +294,85 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
   EXPECT_FALSE(std::filesystem::exists(File("same.png")));
 }
 
+TEST_F(CommandJobs, ALabelSheetCarriesEveryBarcodeCentredInItsLabel) {
+  if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler) is not installed";
+  // 24 labels a page: 30 lines fill one page and start a second.
+  std::vector<std::string> numbers;
+  {
+    std::ofstream lines(File("numbers.txt"));
+    for (int i = 0; i < 30; ++i) {
+      numbers.push_back(std::to_string(400638133300LL + i * 7));
+      lines << numbers.back() << '\n';
+    }
+  }
+  const Outcome r = testing::RunQuorvel({"--batch", File("numbers.txt"), "-s", "EAN13", "--print",
+                                         File("sheet.pdf"), "--sheet", "A4-3x8", "--dump"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "30 of 30 labels printed on 2 pages")) << r.err;
+  std::vector<std::string> expected; // with the check digits the control computed
+  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+    expected.push_back(Json::parse(r.out.substr(at, end - at))["BarCodeOutput"]);
+  ASSERT_EQ(expected.size(), numbers.size());
+
+  constexpr int kDpi = 200;
+  const double dots_per_mm = kDpi / 25.4;
+  for (int page = 1; page <= 2; ++page) {
+    const std::string stem = File("page");
+    ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(kDpi) + " -gray -png -singlefile -f " +
+                           std::to_string(page) + " -l " + std::to_string(page) + " '" + File("sheet.pdf") +
+                           "' '" + stem + "'")
+                              .c_str()),
+              0);
+    const platform::Image sheet = platform::ReadPng(stem + ".png");
+    for (int label = 0; label < 24 && (page - 1) * 24 + label < 30; ++label) {
+      const std::size_t index = static_cast<std::size_t>((page - 1) * 24 + label);
+      SCOPED_TRACE(index);
+      // A4-3x8: labels of 70 x 37 mm from 0.5 mm down the page.
+      const int left = static_cast<int>((label % 3) * 70 * dots_per_mm);
+      const int top = static_cast<int>((0.5 + (label / 3) * 37) * dots_per_mm);
+      platform::Image cell{
+          static_cast<int>(70 * dots_per_mm) - 1, static_cast<int>(37 * dots_per_mm) - 1, {}};
+      int ink_left = cell.width, ink_right = -1;
+      for (int y = 0; y < cell.height; ++y)
+        for (int x = 0; x < cell.width; ++x) {
+          const std::uint32_t pixel = sheet.At(left + x, top + y);
+          cell.pixels.push_back(pixel);
+          if ((pixel & 0xFF) < 128) ink_left = std::min(ink_left, x), ink_right = std::max(ink_right, x);
+        }
+      const testing::Reading reading = testing::Read(cell, testing::Symbology::Ean13);
+      ASSERT_TRUE(reading.found);
+      EXPECT_EQ(reading.text, expected[index]);
+      // Centred across, within a dot or two of rounding.
+      EXPECT_NEAR(ink_left, cell.width - 1 - ink_right, 3);
+    }
+  }
+
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row refused[] = {
+      {{"--sheet", "3x8", "--label", "80x37"}, "do not fit the page"},
+      {{"--sheet", "A4-9x9"}, "A4-3x8"},
+      {{"--sheet", "2x2", "--set", "PrinterLineWidth=0.2"}, "larger than the label"},
+      {{"--sheet", "A4-3x8", "--at", "1,1"}, "centres each"},
+  };
+  for (const Row& row : refused) {
+    SCOPED_TRACE(row.args[1]);
+    std::vector<std::string> args = {"--batch", File("numbers.txt"), "-s",
+                                     "EAN13",   "--print",           File("no.pdf")};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Outcome bad = testing::RunQuorvel(args);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(Has(bad.err, row.message)) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(File("no.pdf")));
+  }
+  const Outcome svg = testing::RunQuorvel(
+      {"--batch", File("numbers.txt"), "-s", "EAN13", "--print", File("no.svg"), "--sheet", "A4-3x8"});
+  EXPECT_EQ(svg.status, 2);
+  EXPECT_TRUE(Has(svg.err, "holds one page")) << svg.err;
+}
+
 TEST_F(CommandJobs, HelpGroupsTheJobsAndTheManPageKeepsUp) {
   const Outcome help = testing::RunQuorvel({"--help"});
   ASSERT_EQ(help.status, 0);
@@ -302,7 +381,8 @@ TEST_F(CommandJobs, HelpGroupsTheJobsAndTheManPageKeepsUp) {
   EXPECT_FALSE(Has(help.out, "TEXT")) << "parser type labels";
   std::ifstream page(std::filesystem::path(__FILE__).parent_path().parent_path() / "apps/quorvel/quorvel.1");
   const std::string man((std::istreambuf_iterator<char>(page)), {});
-  // Every option of the help is in the man page, which escapes its hyphens.
+  // Every option of the help is in the man page (apps/quorvel/make-man writes it), which escapes
+  // its hyphens.
   for (std::size_t at = help.out.find("\n  --"); at != std::string::npos;
        at = help.out.find("\n  --", at + 1)) {
     const std::string option = help.out.substr(at + 3, help.out.find_first_of(" \n", at + 3) - at - 3);

@@ -22,13 +22,6 @@ namespace quorvel::apps {
 
 namespace {
 
-struct Line {
-  std::size_t number; // in the file, from 1
-  std::size_t n;      // among the inputs, from 1
-  std::string data;
-  std::string output;
-};
-
 struct Outcome {
   bool done = false;
   int status = kAccepted;
@@ -49,25 +42,6 @@ std::string SafeName(const std::string& data) {
   return name.empty() ? "_" : name;
 }
 
-std::vector<Line> ReadLines(const std::string& source) {
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (source != "-") {
-    file.open(source);
-    if (!file) throw Error("--batch: cannot read \"" + Shortened(source) + "\"");
-    in = &file;
-  }
-  std::vector<Line> lines;
-  std::string text;
-  for (std::size_t number = 1; std::getline(*in, text); ++number) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.empty()) continue;
-    lines.push_back({number, lines.size() + 1, text, {}});
-  }
-  if (in->bad()) throw Error("--batch: reading \"" + Shortened(source) + "\" failed");
-  return lines;
-}
-
 std::string StyleName(const CommandOptions& options) {
   if (options.style.empty()) return "style";
   const StyleInfo* style = FindStyle(ParseStyle(options.style));
@@ -79,7 +53,7 @@ std::string StyleName(const CommandOptions& options) {
 // the files runs in parallel.
 std::mutex drawing_turn;
 
-Outcome BuildLine(const CommandOptions& options, Session& session, const Line& line) {
+Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLine& line) {
   Outcome outcome;
   std::unique_lock turn(drawing_turn);
   session.Build(line.data);
@@ -113,6 +87,25 @@ void DrawProgress(std::ostream& err, std::size_t done, std::size_t total) {
 }
 
 } // namespace
+
+std::vector<BatchLine> ReadBatchLines(const std::string& source) {
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (source != "-") {
+    file.open(source);
+    if (!file) throw Error("--batch: cannot read \"" + Shortened(source) + "\"");
+    in = &file;
+  }
+  std::vector<BatchLine> lines;
+  std::string text;
+  for (std::size_t number = 1; std::getline(*in, text); ++number) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty()) continue;
+    lines.push_back({number, lines.size() + 1, text, {}});
+  }
+  if (in->bad()) throw Error("--batch: reading \"" + Shortened(source) + "\" failed");
+  return lines;
+}
 
 std::string ExpandPattern(const std::string& pattern, std::size_t n, const std::string& data,
                           const std::string& style, std::size_t line) {
@@ -154,14 +147,14 @@ std::string ExpandPattern(const std::string& pattern, std::size_t n, const std::
 
 int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err, bool progress) {
   if (!options.print.file.empty())
-    throw CLI::ValidationError("--batch", "cannot print yet; write pictures with -o");
-  std::vector<Line> lines = ReadLines(options.batch);
+    throw CLI::ValidationError("--batch", "prints on a sheet of labels: give --sheet with --print");
+  std::vector<BatchLine> lines = ReadBatchLines(options.batch);
   const std::string style = StyleName(options);
   // Every name made and checked before the first file is written.
   if (!options.output.empty()) {
     std::map<std::string, std::size_t> taken;
     std::set<std::string> folders;
-    for (Line& line : lines) {
+    for (BatchLine& line : lines) {
       line.output = ExpandPattern(options.output, line.n, line.data, style, line.number);
       PictureFormatFor(options, line.output);
       if (auto [at, fresh] = taken.emplace(line.output, line.number); !fresh)

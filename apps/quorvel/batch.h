@@ -5,8 +5,20 @@
 #include "apps/quorvel/options.h"
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace quorvel::apps {
+
+struct BatchLine {
+  std::size_t number; // in the file, from 1
+  std::size_t n;      // among the inputs, from 1
+  std::string data;
+  std::string output;
+};
+
+// The lines of a file, or of standard input for "-", without blank lines and line-end CRs.
+std::vector<BatchLine> ReadBatchLines(const std::string& source);
 
 int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err, bool progress);
 

@@ -8,6 +8,7 @@
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/print_options.h"
 #include "apps/quorvel/session.h"
+#include "apps/quorvel/sheet.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "symbologies/styles.h"
@@ -76,6 +77,10 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_option("--print-module", raw.print_module);
   app.add_option("--print-ratio", options.print.ratio)->check(CLI::IsMember({2, 3}));
   app.add_option("--batch", options.batch);
+  app.add_option("--sheet", options.print.sheet);
+  app.add_option("--label", options.print.label);
+  app.add_option("--margins", options.print.margins);
+  app.add_option("--gap", options.print.gap);
   app.add_option("--jobs", options.jobs)->check(CLI::Range(1u, 1024u));
   app.add_flag("--stop-on-error", options.stop_on_error);
 }
@@ -94,6 +99,14 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
                                            Shortened((*length)->text) + "\"");
   }
   const bool printing = !options.print.file.empty();
+  for (const char* name : {"--label", "--margins", "--gap"})
+    if (app.count(name) && options.print.sheet.empty()) throw CLI::ValidationError(name, "needs --sheet");
+  if (!options.print.sheet.empty()) {
+    if (!printing) throw CLI::ValidationError("--sheet", "needs --print FILE");
+    if (app.count("--at"))
+      throw CLI::ValidationError("--at", "is for one symbol; a sheet centres each in its label");
+    ParseSheet(options.print);
+  }
   for (const char* name :
        {"--printer-dpi", "--page", "--at", "--print-height", "--print-module", "--print-ratio"})
     if (app.count(name) && !printing) throw CLI::ValidationError(name, "needs --print FILE");
@@ -146,12 +159,14 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   if (!options.print.file.empty()) CheckOutputPath("--print", options.print.file);
   if (!options.output.empty()) CheckOutputPath("--output", options.output);
   std::shared_ptr<platform::PrinterSurface> printer;
+  std::shared_ptr<BoundsSurface> bounds;
   platform::PageSetup page;
   if (!options.print.file.empty()) {
     page = ParsePageSize(options.print);
     printer = CreatePrinter(options.print);
+    bounds = std::make_shared<BoundsSurface>(printer);
   }
-  Session session(options, printer);
+  Session session(options, bounds);
   std::optional<NumberInput> number;
   if (options.number) number = ParseNumber(*options.number, ParseStyle(options.style));
   session.Build(number ? std::optional(number->input) : std::nullopt);
@@ -166,7 +181,7 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
     // Its overrides are lasting property changes, which the store and the dump then show.
     control.BarcodePrint(at.x, at.y, u"", -1, ResolveLength(options.print.height, *printer, mode),
                          ResolveLength(options.print.module, *printer, mode), options.print.ratio);
-    if (control.ValidInput()) CheckOnPage(control, *printer, page, at);
+    if (control.ValidInput()) CheckOnPage(bounds->Drawn(), page);
   }
   if (!options.save.empty()) {
     platform::JsonPropertyStore store(options.save);
@@ -219,6 +234,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (raw.list_styles) return ListStyles(out);
     CheckOptions(options, raw, app);
     OrderSteps(options, app);
+    if (!options.print.sheet.empty()) return RunSheet(options, out, err);
     if (!options.batch.empty()) return RunBatch(options, out, err, &err == &std::cerr && ::isatty(2));
     return RunSingle(options, out, err);
   } catch (const CLI::ValidationError& e) {

@@ -9,7 +9,7 @@ const char* const kUsage =
 
 const char* const kHelp =
     R"(quorvel encodes a barcode with the Quorvel BarCode control and writes its picture,
-prints it on a page, or reports what the control derived.
+prints it on a page or a sheet of labels, or reports what the control derived.
 
 Make a picture
   -s, --style STYLE     the barcode style: EAN13, EAN-13, UPC-A, Code 128, GS1-128, qv_EAN_13
@@ -40,6 +40,13 @@ Batch (one barcode per line)
                         pattern of {n} (the count, {n:05} padded), {data}, {style} and {line}
   --jobs N              worker threads (one per core unless given)
   --stop-on-error       stop at the first rejected line instead of going on
+  --sheet COLSxROWS     with --print: a sheet of labels, one barcode each, centred, on as many
+                        pages as needed; or a stock: A4-3x8, A4-3x7, A4-2x7, A4-4x10,
+                        Letter-3x10, Letter-2x10
+  --label WxH           the label's size (mm unless a unit is given; else the labels share
+                        the page)
+  --margins TOP,LEFT    the sheet's margins to the first label (one length for both)
+  --gap ACROSS,DOWN     the space between labels (one length for both)
 
 Inspect
   --dump                print what the build derived as JSON (one line per barcode in a batch)
@@ -58,6 +65,7 @@ Examples
   quorvel --number 036000291452 -o upc.svg
   quorvel -s Code128 -d ABC-123 --print label.pdf --page 100x50mm --at 5mm,5mm --print-module 0.33mm
   quorvel --batch numbers.txt -s EAN13 -o 'out/{n:05}.png' --jobs 4
+  quorvel --batch numbers.txt -s EAN13 --print sheet.pdf --sheet A4-3x8
 
 Exit status: 0 done, 1 an input was rejected, 2 a usage or system error.
 )";

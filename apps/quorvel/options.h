@@ -22,6 +22,11 @@ struct PrintRequest {
   std::string page;         // bare numbers in millimetres; empty: A4
   std::optional<Length> height, module;
   int ratio = -1;
+  // Label sheets; an empty sheet prints one symbol at --at.
+  std::string sheet;   // "3x8" or a named stock ("A4-3x8")
+  std::string label;   // WxH
+  std::string margins; // "TOP,LEFT" or one length for both
+  std::string gap;     // "ACROSS,DOWN" or one length for both
 };
 
 struct CommandOptions {

@@ -64,22 +64,17 @@ float ResolveLength(const std::optional<Length>& length, const platform::Surface
   return static_cast<float>(printer.ScaleX(length->Millimetres(), platform::kUnitMillimeters, scale_mode));
 }
 
-void CheckOnPage(const BarCode& control, const platform::PrinterSurface& printer,
-                 const platform::PageSetup& page, PagePoint at) {
-  const std::int32_t mode = control.PrinterScaleMode();
-  const auto mm = [&](double value) { return printer.ScaleX(value, mode, platform::kUnitMillimeters); };
-  const double left = mm(at.x), top = mm(at.y);
-  const double right = left + mm(control.PrinterBarcodeWidth()),
-               bottom = top + mm(control.PrinterBarcodeHeight());
+void CheckOnPage(const Extent& printed, const platform::PageSetup& page) {
   // A hair of tolerance for the unit conversions.
   constexpr double kSlack = 1e-6;
-  if (left >= -kSlack && top >= -kSlack && right <= page.width_mm + kSlack &&
-      bottom <= page.height_mm + kSlack)
+  if (printed.Empty() ||
+      (printed.left >= -kSlack && printed.top >= -kSlack && printed.right <= page.width_mm + kSlack &&
+       printed.bottom <= page.height_mm + kSlack))
     return;
-  throw Error("the symbol does not lie wholly on the page: it covers x " + Millimetres(left) + " to " +
-              Millimetres(right) + " mm, y " + Millimetres(top) + " to " + Millimetres(bottom) +
-              " mm; the page is " + Millimetres(page.width_mm) + " x " + Millimetres(page.height_mm) +
-              " mm; nothing was printed");
+  throw Error("the symbol does not lie wholly on the page: it covers x " + Millimetres(printed.left) +
+              " to " + Millimetres(printed.right) + " mm, y " + Millimetres(printed.top) + " to " +
+              Millimetres(printed.bottom) + " mm; the page is " + Millimetres(page.width_mm) + " x " +
+              Millimetres(page.height_mm) + " mm; nothing was printed");
 }
 
 } // namespace quorvel::apps

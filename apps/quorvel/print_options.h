@@ -2,6 +2,7 @@
 // overrides handed to BarcodePrint, and the check that the symbol lies on the page.
 #pragma once
 
+#include "apps/quorvel/bounds_surface.h"
 #include "apps/quorvel/options.h"
 #include "control/barcode.h"
 #include "platform/printer_surface.h"
@@ -25,8 +26,7 @@ PagePoint ResolveAt(const PrintRequest& request, const platform::Surface& printe
 float ResolveLength(const std::optional<Length>& length, const platform::Surface& printer,
                     std::int32_t scale_mode);
 
-// The symbol printed at `at` lies wholly on the page, else a quorvel::Error with both extents.
-void CheckOnPage(const BarCode& control, const platform::PrinterSurface& printer,
-                 const platform::PageSetup& page, PagePoint at);
+// What was printed lies wholly on the page, else a quorvel::Error with both extents.
+void CheckOnPage(const Extent& printed, const platform::PageSetup& page);
 
 } // namespace quorvel::apps
