@@ -102,6 +102,7 @@ TEST_F(CommandJobs, NumbersAsPrintedAreCheckedAndHandedOverWithoutTheirCheckDigi
       {{"--number", "0-306-40615-3"}, 1, "check digit should be 2"},
       {{"--number", "4912345678904", "-s", "JAN13"}, 0, "4912345678904"},
       {{"--number", "4006381333932", "-s", "EAN13"}, 1, "check digit should be 1"},
+      {{"--number", "0360002914520", "-s", "UPC_A"}, 1, "is it a number of this style?"},
       {{"--number", "12345", "-s", "CODE39"}, 2, "give the input with -d"},
       {{"--number", "123"}, 2, "give --style"},
   };

@@ -69,6 +69,7 @@ NumberInput ParseNumber(const std::string& text, std::int32_t style) {
     if (!prefix.empty() && main.starts_with(prefix)) main.erase(0, prefix.size());
   }
   number.input = main + add_on;
+  number.printed = WithoutSeparators(text.substr(0, plus)) + add_on;
   return number;
 }
 
@@ -78,8 +79,17 @@ std::string CheckNumber(const BarCode& control, const NumberInput& number) {
   const std::string check = computed.empty() ? ""
                             : number.isbn10  ? computed.substr(computed.size() - 1)
                                              : computed.substr(0, 1);
-  if (check.empty() || check[0] == number.check) return {};
-  return "check digit should be " + check + ", not " + std::string(1, number.check);
+  std::string built;
+  for (char c : ToUtf8(control.BarCodeOutput()))
+    if (c >= '0' && c <= '9') built += c;
+  // A build of another length read the number in a way of its own; say that before the digit.
+  const std::string read_otherwise =
+      "it reads the number as " + ToUtf8(control.BarCodeOutput()) + "; is it a number of this style?";
+  if (!number.isbn10 && built.size() != number.printed.size()) return read_otherwise;
+  if (!check.empty() && check[0] != number.check)
+    return "check digit should be " + check + ", not " + std::string(1, number.check);
+  if (!number.isbn10 && built != number.printed) return read_otherwise;
+  return {};
 }
 
 } // namespace quorvel::apps

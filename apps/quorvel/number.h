@@ -14,6 +14,7 @@ struct NumberInput {
   std::string input;   // the control's input: the number without prefix and check digit, add-on after
   char check = 0;      // the check character printed
   bool isbn10 = false; // the check is the ten-character book number's
+  std::string printed; // the digits as printed, add-on included, for the comparison with the build
 };
 
 // The style a printed number of this length usually is, for --number without --style.
