@@ -203,6 +203,11 @@ TEST_F(CommandJobs, AFailingRunLeavesNoPartialSetOfOutputs) {
   EXPECT_TRUE(Has(r.err, "missing")) << r.err;
   EXPECT_FALSE(std::filesystem::exists(File("s.json")));
   EXPECT_FALSE(std::filesystem::exists(File("p.pdf")));
+  const Outcome same =
+      testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--save", File("same.png"), "-o", File("same.png")});
+  EXPECT_EQ(same.status, 2);
+  EXPECT_TRUE(Has(same.err, "both name")) << same.err;
+  EXPECT_FALSE(std::filesystem::exists(File("same.png")));
   std::filesystem::create_directories(File("folder.png"));
   const Outcome folder =
       testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--save", File("s.json"), "-o", File("folder.png")});
@@ -357,6 +362,7 @@ TEST_F(CommandJobs, ALabelSheetCarriesEveryBarcodeCentredInItsLabel) {
       {{"--sheet", "A4-9x9"}, "A4-3x8"},
       {{"--sheet", "2x2", "--set", "PrinterLineWidth=0.2"}, "larger than the label"},
       {{"--sheet", "A4-3x8", "--at", "1,1"}, "centres each"},
+      {{"--sheet", "3x8", "--margins", "-1"}, "above zero"},
   };
   for (const Row& row : refused) {
     SCOPED_TRACE(row.args[1]);

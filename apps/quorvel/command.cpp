@@ -158,6 +158,7 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   if (!options.save.empty()) CheckOutputPath("--save", options.save);
   if (!options.print.file.empty()) CheckOutputPath("--print", options.print.file);
   if (!options.output.empty()) CheckOutputPath("--output", options.output);
+  CheckDistinct({{"--save", options.save}, {"--print", options.print.file}, {"--output", options.output}});
   std::shared_ptr<platform::PrinterSurface> printer;
   std::shared_ptr<BoundsSurface> bounds;
   platform::PageSetup page;

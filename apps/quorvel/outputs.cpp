@@ -34,6 +34,18 @@ void CheckOutputPath(const std::string& option, const std::filesystem::path& pat
     throw Error(option + ": the folder of \"" + shown + "\" cannot be written; nothing was written");
 }
 
+void CheckDistinct(const std::vector<std::pair<std::string, std::string>>& options_and_paths) {
+  namespace fs = std::filesystem;
+  for (std::size_t i = 0; i < options_and_paths.size(); ++i)
+    for (std::size_t j = i + 1; j < options_and_paths.size(); ++j) {
+      const auto& [first, a] = options_and_paths[i];
+      const auto& [second, b] = options_and_paths[j];
+      if (a.empty() || b.empty()) continue;
+      if (fs::weakly_canonical(a) == fs::weakly_canonical(b))
+        throw Error(first + " and " + second + " both name \"" + Shortened(a) + "\"; nothing was written");
+    }
+}
+
 void WritePicture(Session& session, platform::PictureFormat format, const std::filesystem::path& path,
                   double dpi) {
   if (format == platform::PictureFormat::kPng) {

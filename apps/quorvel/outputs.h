@@ -19,6 +19,9 @@ platform::PictureFormat PictureFormatFor(const CommandOptions& options, const st
 // pipe; else a quorvel::Error naming the option and the path.
 void CheckOutputPath(const std::string& option, const std::filesystem::path& path);
 
+// No two of the options name the same file (empty paths are left out).
+void CheckDistinct(const std::vector<std::pair<std::string, std::string>>& options_and_paths);
+
 // The control's picture in the format asked for, whole or not at all.
 void WritePicture(Session& session, platform::PictureFormat format, const std::filesystem::path& path,
                   double dpi);

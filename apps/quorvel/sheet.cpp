@@ -58,9 +58,7 @@ void ParseTwo(const std::string& option, const std::string& text, double& first,
   if (text.empty()) return;
   Length a, b;
   if (text.find(',') == std::string::npos) {
-    Length one = ParseLength(option, text, 1, 2000);
-    if (one.value == 0) one.value = 0;
-    a = b = one;
+    a = b = ParseLength(option, text, 1, 2000, true);
   } else {
     ParseLengthPair(option, text, ",", 1, 2000, a, b, true);
   }
@@ -130,6 +128,7 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
     lines.push_back({1, 1, options.data.value_or(""), {}});
   CheckOutputPath("--print", options.print.file);
   if (!options.save.empty()) CheckOutputPath("--save", options.save);
+  CheckDistinct({{"--save", options.save}, {"--print", options.print.file}});
 
   PrintRequest request = options.print;
   char page[64];

@@ -75,12 +75,13 @@ double Length::MillimetresOr(double bare_millimetres_per_unit) const {
   return value * (HasUnit() ? millimetres_per_unit : bare_millimetres_per_unit);
 }
 
-Length ParseLength(const std::string& option, const std::string& text, double bare_mm, double limit_mm) {
+Length ParseLength(const std::string& option, const std::string& text, double bare_mm, double limit_mm,
+                   bool allow_zero) {
   double value = 0, per_unit = 0;
   if (!SplitUnit(text, value, per_unit))
     throw CLI::ValidationError(option, "wants a length such as 12, 3mm, 1.5cm, 0.5in or 18pt, not \"" +
                                            Shortened(text) + "\"");
-  return Checked(option, text, value, per_unit, bare_mm, limit_mm, false);
+  return Checked(option, text, value, per_unit, bare_mm, limit_mm, allow_zero);
 }
 
 void ParseLengthPair(const std::string& option, const std::string& text, const char* separators,

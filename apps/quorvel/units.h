@@ -20,7 +20,8 @@ struct Length {
 
 // A finite length above zero and at most limit_mm (bare numbers at bare_mm millimetres each);
 // anything else is a CLI::ValidationError of the option that names what was wrong.
-Length ParseLength(const std::string& option, const std::string& text, double bare_mm, double limit_mm);
+Length ParseLength(const std::string& option, const std::string& text, double bare_mm, double limit_mm,
+                   bool allow_zero = false);
 // Two lengths either side of one of the separators ("100x150mm" carries its unit to both).
 void ParseLengthPair(const std::string& option, const std::string& text, const char* separators,
                      double bare_mm, double limit_mm, Length& first, Length& second, bool allow_zero = false);
