@@ -215,43 +215,59 @@ TEST_F(CommandJobs, AFailingRunLeavesNoPartialSetOfOutputs) {
   EXPECT_FALSE(std::filesystem::exists(File("s.json")));
 }
 
-TEST_F(CommandJobs, SvgPictureRendersToThePngsBars) {
+TEST_F(CommandJobs, VectorPicturesRenderToThePngsBars) {
   if (std::system("rsvg-convert --version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "rsvg-convert is not installed";
-  const std::vector<std::string> base = {"-s", "EAN13", "-d", "590123412345", "--set", "Orientation=qv_90"};
-  for (const std::string format : {"png", "svg"}) {
-    std::vector<std::string> args = base;
-    args.insert(args.end(), {"-o", File("e." + format)});
-    ASSERT_EQ(testing::RunQuorvel(args).status, 0);
-  }
-  for (const std::string format : {"pdf", "eps"}) {
-    std::vector<std::string> args = base;
-    args.insert(args.end(), {"-o", File("e." + format)});
-    ASSERT_EQ(testing::RunQuorvel(args).status, 0);
-    std::ifstream in(File("e." + format));
-    std::string head(4, ' ');
-    in.read(head.data(), 4);
-    EXPECT_EQ(head, format == "pdf" ? "%PDF" : "%!PS");
-  }
-  ASSERT_EQ(std::system(("rsvg-convert " + File("e.svg") + " -o " + File("svg.png")).c_str()), 0);
-  const platform::Image png = platform::ReadPng(File("e.png"));
-  const platform::Image svg = platform::ReadPng(File("svg.png"));
-  ASSERT_EQ(svg.width, png.width);
-  ASSERT_EQ(svg.height, png.height);
-  // The bars are pixel for pixel the same; only the digits' edges are smoothed.
+  if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler) is not installed";
   const auto dark = [](std::uint32_t rgb) {
     return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) < 384;
   };
-  int differing = 0, bar_pixels = 0;
-  for (int y = 0; y < png.height; ++y)
-    for (int x = 0; x < png.width; ++x) {
-      bar_pixels += dark(png.At(x, y));
-      differing += dark(png.At(x, y)) != dark(svg.At(x, y));
+  for (const std::string orientation : {"qv_0", "qv_90"}) {
+    SCOPED_TRACE(orientation);
+    for (const std::string format : {"png", "svg", "pdf", "eps"})
+      ASSERT_EQ(testing::RunQuorvel({"-s", "EAN13", "-d", "590123412345", "--set",
+                                     "Orientation=" + orientation, "-o", File("e." + format)})
+                    .status,
+                0);
+    std::ifstream eps(File("e.eps"));
+    std::string head(23, ' ');
+    eps.read(head.data(), 23);
+    EXPECT_EQ(head, "%!PS-Adobe-3.0 EPSF-3.0");
+
+    // Rendered by independent renderers at the screen's 96 pixels per inch.
+    ASSERT_EQ(std::system(("rsvg-convert '" + File("e.svg") + "' -o '" + File("svg.png") + "'").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("pdftoppm -r 96 -png -singlefile '" + File("e.pdf") + "' '" + File("pdf") + "'").c_str()),
+              0);
+    const platform::Image png = platform::ReadPng(File("e.png"));
+    for (const std::string rendered : {"svg", "pdf"}) {
+      SCOPED_TRACE(rendered);
+      const platform::Image vector = platform::ReadPng(File(rendered + ".png"));
+      ASSERT_EQ(vector.width, png.width);
+      ASSERT_EQ(vector.height, png.height);
+      // The middle holds bars alone: pixel for pixel the same. Elsewhere only the digits' edges
+      // may be smoothed.
+      int middle_differing = 0, differing = 0, dark_pixels = 0;
+      for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x) {
+          const bool differs = dark(png.At(x, y)) != dark(vector.At(x, y));
+          dark_pixels += dark(png.At(x, y));
+          differing += differs;
+          const bool middle =
+              x > png.width / 4 && x < png.width * 3 / 4 && y > png.height / 4 && y < png.height * 3 / 4;
+          middle_differing += middle && differs;
+        }
+      EXPECT_EQ(middle_differing, 0);
+      EXPECT_LT(differing, dark_pixels / 50) << differing << " of " << dark_pixels;
+      const auto reading = testing::Read(vector, testing::Symbology::Ean13);
+      EXPECT_TRUE(reading.found);
+      EXPECT_EQ(reading.text, "5901234123457");
     }
-  EXPECT_LT(differing, bar_pixels / 50) << differing << " of " << bar_pixels;
-  const auto reading = testing::Read(svg, testing::Symbology::Ean13);
-  EXPECT_TRUE(reading.found);
-  EXPECT_EQ(reading.text, "5901234123457");
+  }
+  const Outcome text = testing::RunQuorvel({"-s", "EAN13", "-d", "590123412345", "-o", File("t.svg")});
+  std::ifstream svg(File("t.svg"));
+  const std::string content((std::istreambuf_iterator<char>(svg)), {});
+  EXPECT_TRUE(Has(content, ">5</text>")) << "the digits are text";
 }
 
 TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
@@ -362,7 +378,7 @@ TEST_F(CommandJobs, ALabelSheetCarriesEveryBarcodeCentredInItsLabel) {
       {{"--sheet", "A4-9x9"}, "A4-3x8"},
       {{"--sheet", "2x2", "--set", "PrinterLineWidth=0.2"}, "larger than the label"},
       {{"--sheet", "A4-3x8", "--at", "1,1"}, "centres each"},
-      {{"--sheet", "3x8", "--margins", "-1"}, "above zero"},
+      {{"--sheet", "3x8", "--margins", "-1"}, "zero or more"},
   };
   for (const Row& row : refused) {
     SCOPED_TRACE(row.args[1]);

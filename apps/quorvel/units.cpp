@@ -61,7 +61,9 @@ Length Checked(const std::string& option, const std::string& text, double value,
   if (!std::isfinite(value))
     throw CLI::ValidationError(option, "wants a finite length, not \"" + Shortened(text) + "\"");
   if (value < 0 || (value == 0 && !allow_zero))
-    throw CLI::ValidationError(option, "wants a length above zero, not \"" + Shortened(text) + "\"");
+    throw CLI::ValidationError(
+        option, std::string(allow_zero ? "wants a length of zero or more" : "wants a length above zero") +
+                    ", not \"" + Shortened(text) + "\"");
   const double mm = length.MillimetresOr(bare_mm);
   if (mm > limit_mm)
     throw CLI::ValidationError(option, "\"" + Shortened(text) + "\" is more than the limit of " +
