@@ -294,14 +294,26 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
 
   const std::vector<std::string> names = {"001-A.png", "002-Code128-2001_with_a_long_tail.png",
                                           "003-x_.._.._y.png", "004-B2.png"};
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    SCOPED_TRACE(names[i]);
-    ASSERT_TRUE(std::filesystem::exists(File("out/" + names[i])));
-    ASSERT_EQ(testing::RunQuorvel({"-s", "Code 128", "-d", inputs[i], "-o", File("single.png")}).status, 0);
-    std::ifstream a(File("out/" + names[i]), std::ios::binary), b(File("single.png"), std::ios::binary);
-    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}));
-  }
+  const auto same_as_single_runs = [&](const std::vector<std::string>& settings) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      ASSERT_TRUE(std::filesystem::exists(File("out/" + names[i])));
+      std::vector<std::string> args = {"-s", "Code 128", "-d", inputs[i], "-o", File("single.png")};
+      args.insert(args.end(), settings.begin(), settings.end());
+      ASSERT_EQ(testing::RunQuorvel(args).status, 0);
+      std::ifstream a(File("out/" + names[i]), std::ios::binary), b(File("single.png"), std::ios::binary);
+      EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}));
+    }
+  };
+  same_as_single_runs({});
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("out")), {}), 4);
+  // Settings after the input, and turned pictures.
+  const std::vector<std::string> turned = {"--set", "Orientation=qv_90", "--set", "AutoSize=qv_TwoPixels"};
+  std::vector<std::string> args = {"--batch",  File("in.txt"), "-s",
+                                   "Code 128", "-o",           File("out/{n:03}-{data}.png")};
+  args.insert(args.end(), turned.begin(), turned.end());
+  EXPECT_EQ(testing::RunQuorvel(args).status, 1);
+  same_as_single_runs(turned);
 
   const Outcome stopped =
       testing::RunQuorvel({"--batch", File("in.txt"), "-s", "EAN13", "--stop-on-error", "--jobs", "1"});
