@@ -30,6 +30,10 @@ protected:
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
   std::string File(const std::string& name) const { return (folder_ / name).string(); }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
   static bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
   }
@@ -294,26 +298,33 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
 
   const std::vector<std::string> names = {"001-A.png", "002-Code128-2001_with_a_long_tail.png",
                                           "003-x_.._.._y.png", "004-B2.png"};
-  const auto same_as_single_runs = [&](const std::vector<std::string>& settings) {
+  // Settings before and after the input, as the batch had them.
+  const auto same_as_single_runs = [&](const std::vector<std::string>& before,
+                                       const std::vector<std::string>& after) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       SCOPED_TRACE(names[i]);
       ASSERT_TRUE(std::filesystem::exists(File("out/" + names[i])));
-      std::vector<std::string> args = {"-s", "Code 128", "-d", inputs[i], "-o", File("single.png")};
-      args.insert(args.end(), settings.begin(), settings.end());
+      std::vector<std::string> args = before;
+      args.insert(args.end(), {"-s", "Code 128", "-d", inputs[i], "-o", File("single.png")});
+      args.insert(args.end(), after.begin(), after.end());
       ASSERT_EQ(testing::RunQuorvel(args).status, 0);
-      std::ifstream a(File("out/" + names[i]), std::ios::binary), b(File("single.png"), std::ios::binary);
-      EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}));
+      EXPECT_TRUE(Bytes(File("out/" + names[i])) == Bytes(File("single.png")));
     }
   };
-  same_as_single_runs({});
+  same_as_single_runs({}, {});
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("out")), {}), 4);
-  // Settings after the input, and turned pictures.
-  const std::vector<std::string> turned = {"--set", "Orientation=qv_90", "--set", "AutoSize=qv_TwoPixels"};
-  std::vector<std::string> args = {"--batch",  File("in.txt"), "-s",
-                                   "Code 128", "-o",           File("out/{n:03}-{data}.png")};
-  args.insert(args.end(), turned.begin(), turned.end());
-  EXPECT_EQ(testing::RunQuorvel(args).status, 1);
-  same_as_single_runs(turned);
+  // A turned control comes back at another extent: one worker's lines must not build on each other.
+  const std::vector<std::string> turned = {"--set", "Orientation=qv_270"};
+  for (const bool turned_first : {true, false}) {
+    SCOPED_TRACE(turned_first);
+    std::vector<std::string> args = turned_first ? turned : std::vector<std::string>{};
+    args.insert(args.end(), {"--batch", File("in.txt"), "-s", "Code 128", "--jobs", "1", "-o",
+                             File("out/{n:03}-{data}.png")});
+    if (!turned_first) args.insert(args.end(), turned.begin(), turned.end());
+    EXPECT_EQ(testing::RunQuorvel(args).status, 1);
+    same_as_single_runs(turned_first ? turned : std::vector<std::string>{},
+                        turned_first ? std::vector<std::string>{} : turned);
+  }
 
   const Outcome stopped =
       testing::RunQuorvel({"--batch", File("in.txt"), "-s", "EAN13", "--stop-on-error", "--jobs", "1"});

@@ -172,17 +172,13 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   std::string failure; // a system error stops the batch
   const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers_wanted = std::max<std::size_t>(1, std::min<std::size_t>(jobs, lines.size()));
-  // A setting written after the input could meet a control the previous line left; a new
-  // control for each line then keeps every picture what the single command makes.
-  const bool fresh_each_line = std::find_if(options.steps.begin(), options.steps.end(), [](const Step& step) {
-                                 return step.kind == Step::kStyleAndInput;
-                               }) < options.steps.end() - 1;
-  // One control each, dropped only after every worker is done (see drawing_turn).
+  // A new control for every line, as a control that built the line before can differ (a turned
+  // one comes back at another extent); each worker makes and drops its own under drawing_turn.
   std::vector<std::unique_ptr<Session>> sessions(workers_wanted);
   const auto work = [&](std::size_t worker) {
     for (std::size_t i; !stop && (i = next++) < lines.size();) {
       try {
-        if (!sessions[worker] || fresh_each_line) {
+        {
           std::lock_guard turn(drawing_turn);
           sessions[worker] = std::make_unique<Session>(options);
         }
