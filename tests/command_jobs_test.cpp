@@ -146,6 +146,8 @@ TEST_F(CommandJobs, UsageErrorsNameTheOptionAndWhatWasWrong) {
       {{"--width", "-5mm", "-d", "A"}, "above zero"},
       {{"--width", "20001", "-d", "A"}, "whole pixels"},
       {{"--height", "1e300mm", "-d", "A"}, "limit"},
+      {{"--width", "300in", "-d", "A"}, "whole pixels from 1 to 20000"},
+      {{"--width", "0.001mm", "-d", "A"}, "whole pixels from 1 to 20000"},
       {{"--width", "12furlongs", "-d", "A"}, "3mm"},
       {{"-d", "A", "--print", "p.pdf", "--printer-dpi", "nan"}, "--printer-dpi"},
       {{"-d", "A", "--print", "p.pdf", "--page", "1e-300x1e300"}, "--page"},

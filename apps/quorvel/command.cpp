@@ -26,6 +26,7 @@ namespace {
 
 constexpr char kPrefix[] = "quorvel: ";
 constexpr double kLargestPictureMm = 10000;
+constexpr int kLargestPictureSide = 20000; // pixels
 
 // One "quorvel: " however the message came.
 std::string Message(std::string text) {
@@ -93,9 +94,12 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
   if (!raw.height.empty())
     options.height = ParseLength("--height", raw.height, mm_per_pixel, kLargestPictureMm);
   for (const auto& [length, name] : {std::pair{&options.width, "--width"}, {&options.height, "--height"}}) {
-    if (*length && !(*length)->HasUnit() &&
-        ((*length)->value > 20000 || (*length)->value != std::floor((*length)->value)))
-      throw CLI::ValidationError(name, "wants whole pixels from 1 to 20000, not \"" +
+    if (!*length) continue;
+    const double pixels = (*length)->MillimetresOr(mm_per_pixel) / mm_per_pixel;
+    if ((*length)->HasUnit() ? std::round(pixels) < 1 || std::round(pixels) > kLargestPictureSide
+                             : pixels > kLargestPictureSide || pixels != std::floor(pixels))
+      throw CLI::ValidationError(name, "wants whole pixels from 1 to " + std::to_string(kLargestPictureSide) +
+                                           " (or a length that makes them), not \"" +
                                            Shortened((*length)->text) + "\"");
   }
   const bool printing = !options.print.file.empty();
