@@ -291,6 +291,7 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
   EXPECT_EQ(batch.status, 1);
   EXPECT_TRUE(Has(batch.err, "line 6: Code 128 rejects")) << batch.err;
   EXPECT_TRUE(Has(batch.err, "4 of 5 barcodes made, 1 rejected")) << batch.err;
+  EXPECT_FALSE(Has(batch.err, "\r")) << "a progress bar where no terminal is";
   std::vector<std::string> dumps;
   for (std::size_t at = 0, end; (end = batch.out.find('\n', at)) != std::string::npos; at = end + 1)
     dumps.push_back(batch.out.substr(at, end - at));
@@ -339,6 +340,22 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
   EXPECT_EQ(clash.status, 2);
   EXPECT_TRUE(Has(clash.err, "put {n} in the name")) << clash.err;
   EXPECT_FALSE(std::filesystem::exists(File("same.png")));
+}
+
+TEST_F(CommandJobs, ABatchOnATerminalShowsItsProgress) {
+  if (std::system("script --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "script (util-linux) is not installed";
+  {
+    std::ofstream lines(File("many.txt"));
+    for (int i = 0; i < 400; ++i)
+      lines << 100000000000LL + i << '\n';
+  }
+  const std::string command =
+      std::string(QUORVEL_COMMAND) + " --batch " + File("many.txt") + " -s EAN13 --jobs 1";
+  ASSERT_EQ(std::system(("script -qec '" + command + "' " + File("typescript") + " > /dev/null").c_str()), 0);
+  const std::string shown = Bytes(File("typescript"));
+  EXPECT_TRUE(Has(shown, "] 0/400") || Has(shown, "/400\r")) << shown;
+  EXPECT_TRUE(Has(shown, "\rquorvel: 400 of 400 barcodes made")) << shown;
 }
 
 TEST_F(CommandJobs, ALabelSheetCarriesEveryBarcodeCentredInItsLabel) {

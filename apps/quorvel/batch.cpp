@@ -207,8 +207,8 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
     for (std::thread& worker : workers)
       worker.join();
     watcher.join();
-    DrawProgress(err, finished, lines.size());
-    err << '\n';
+    // The bar makes way for the messages and the summary.
+    err << '\r' << std::string(80, ' ') << '\r';
   } else {
     work(0);
     for (std::thread& worker : workers)
