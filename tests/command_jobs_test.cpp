@@ -350,8 +350,12 @@ TEST_F(CommandJobs, ABatchOnATerminalShowsItsProgress) {
     for (int i = 0; i < 400; ++i)
       lines << 100000000000LL + i << '\n';
   }
-  const std::string command =
-      std::string(QUORVEL_COMMAND) + " --batch " + File("many.txt") + " -s EAN13 --jobs 1";
+#ifdef QUORVEL_COMMAND
+  const std::string binary = QUORVEL_COMMAND;
+#else
+  const std::string binary;
+#endif
+  const std::string command = binary + " --batch " + File("many.txt") + " -s EAN13 --jobs 1";
   ASSERT_EQ(std::system(("script -qec '" + command + "' " + File("typescript") + " > /dev/null").c_str()), 0);
   const std::string shown = Bytes(File("typescript"));
   EXPECT_TRUE(Has(shown, "] 0/400") || Has(shown, "/400\r")) << shown;
