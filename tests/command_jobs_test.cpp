@@ -116,10 +116,11 @@ TEST_F(CommandJobs, NumbersAsPrintedAreCheckedAndHandedOverWithoutTheirCheckDigi
     args.push_back("--dump");
     const Outcome r = testing::RunQuorvel(args);
     EXPECT_EQ(r.status, row.status) << r.err;
-    if (row.status == 0)
+    if (row.status == 0) {
       EXPECT_EQ(Json::parse(r.out)["BarCodeOutput"], row.output) << r.out;
-    else
+    } else {
       EXPECT_TRUE(Has(r.err, row.output)) << r.err;
+    }
   }
 }
 
@@ -168,7 +169,9 @@ TEST_F(CommandJobs, UsageErrorsNameTheOptionAndWhatWasWrong) {
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Has(r.err, row.message)) << r.err;
     EXPECT_EQ(r.out, "");
-    if (!row.args.empty()) EXPECT_EQ(r.err.rfind("quorvel: ", 0), 0u) << r.err;
+    if (!row.args.empty()) {
+      EXPECT_EQ(r.err.rfind("quorvel: ", 0), 0u) << r.err;
+    }
     EXPECT_LE(Count(r.err, "quorvel: "), 1) << r.err;
   }
 }
