@@ -79,6 +79,10 @@ TEST_F(CommandJobs, RejectedInputSaysWhyInMessageAndDump) {
     EXPECT_EQ(Count(r.err, "quorvel:"), 1) << r.err;
     EXPECT_TRUE(Has(Json::parse(r.out)["RejectReason"].get<std::string>(), row.reason)) << r.out;
   }
+  // A number written with its check digit is pointed to --number; one whose digit is wrong is not.
+  EXPECT_TRUE(Has(testing::RunQuorvel({"-s", "EAN13", "-d", "4006381333931"}).err,
+                  "13 given - is the last digit its check digit? use --number 4006381333931"));
+  EXPECT_FALSE(Has(testing::RunQuorvel({"-s", "EAN13", "-d", "4006381333932"}).err, "--number"));
   // An accepted input clears the reason.
   const Outcome good = testing::RunQuorvel({"-s", "EAN13", "-d", "400638133393", "--dump"});
   EXPECT_EQ(Json::parse(good.out)["RejectReason"], "");

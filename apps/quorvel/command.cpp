@@ -157,6 +157,23 @@ void OrderSteps(CommandOptions& options, const CLI::App& app) {
   }
 }
 
+// A rejected input that reads as a printed number with its check digit: the hint to --number.
+std::string NumberHint(const CommandOptions& options, const BarCode& rejected) {
+  if (!options.data || !HasCheckDigit(rejected.BarCodeStyle())) return {};
+  try {
+    const NumberInput number = ParseNumber(*options.data, rejected.BarCodeStyle());
+    CommandOptions trial = options;
+    trial.copy = false;
+    Session session(trial);
+    session.Build(number.input);
+    if (session.Control().ValidInput() && CheckNumber(session.Control(), number).empty())
+      return " - is the last digit its check digit? use --number " + Shortened(*options.data);
+  } catch (const std::exception&) {
+    // No hint then.
+  }
+  return {};
+}
+
 int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   // Every output checked first, so that a failing run writes none of them.
   if (!options.save.empty()) CheckOutputPath("--save", options.save);
@@ -197,7 +214,7 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   const std::string dump = options.dump ? DumpJson(control) + '\n' : std::string();
   if (!control.ValidInput() || !refusal.empty()) {
     out << dump;
-    err << Message(refusal.empty() ? RejectionMessage(control)
+    err << Message(refusal.empty() ? RejectionMessage(control) + NumberHint(options, control)
                                    : StyleDisplayName(control.BarCodeStyle()) + " refuses --number " +
                                          Shortened(*options.number) + ": " + refusal) +
                '\n';

@@ -12,12 +12,6 @@ namespace quorvel::apps {
 
 namespace {
 
-bool HasCheckDigit(std::int32_t style) {
-  const StyleInfo* info = FindStyle(style);
-  return info && (info->family == "ean-upc" || info->family == "ean-prefixed" || style == qv_ITF ||
-                  style == qv_DUN14);
-}
-
 std::string WithoutSeparators(const std::string& text) {
   std::string kept;
   for (char c : text)
@@ -26,6 +20,12 @@ std::string WithoutSeparators(const std::string& text) {
 }
 
 } // namespace
+
+bool HasCheckDigit(std::int32_t style) {
+  const StyleInfo* info = FindStyle(style);
+  return info && (info->family == "ean-upc" || info->family == "ean-prefixed" || style == qv_ITF ||
+                  style == qv_DUN14);
+}
 
 std::optional<std::int32_t> StyleForNumber(const std::string& number) {
   const std::string main = WithoutSeparators(number.substr(0, number.find('+')));

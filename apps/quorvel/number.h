@@ -17,6 +17,8 @@ struct NumberInput {
   std::string printed; // the digits as printed, add-on included, for the comparison with the build
 };
 
+// The styles whose numbers are printed with a check digit the control computes.
+bool HasCheckDigit(std::int32_t style);
 // The style a printed number of this length usually is, for --number without --style.
 std::optional<std::int32_t> StyleForNumber(const std::string& number);
 // Splits "4006381333931+12"; an input no style of the number family takes is a CLI::ValidationError.
