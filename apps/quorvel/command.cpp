@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <unistd.h>
 
 namespace quorvel::apps {
@@ -25,7 +26,8 @@ namespace quorvel::apps {
 namespace {
 
 constexpr char kPrefix[] = "quorvel: ";
-constexpr double kLargestPictureMm = 10000;
+// Widths and heights are held to whole pixels below; any finite length may ask.
+constexpr double kAnyLength = std::numeric_limits<double>::max();
 constexpr int kLargestPictureSide = 20000; // pixels
 
 // One "quorvel: " however the message came.
@@ -90,9 +92,8 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
 void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App& app) {
   if (!raw.dpi.empty()) options.dpi = ParseBoundedNumber("--dpi", raw.dpi, 1, 14400);
   const double mm_per_pixel = 25.4 / options.dpi;
-  if (!raw.width.empty()) options.width = ParseLength("--width", raw.width, mm_per_pixel, kLargestPictureMm);
-  if (!raw.height.empty())
-    options.height = ParseLength("--height", raw.height, mm_per_pixel, kLargestPictureMm);
+  if (!raw.width.empty()) options.width = ParseLength("--width", raw.width, mm_per_pixel, kAnyLength);
+  if (!raw.height.empty()) options.height = ParseLength("--height", raw.height, mm_per_pixel, kAnyLength);
   for (const auto& [length, name] : {std::pair{&options.width, "--width"}, {&options.height, "--height"}}) {
     if (!*length) continue;
     const double pixels = (*length)->MillimetresOr(mm_per_pixel) / mm_per_pixel;
