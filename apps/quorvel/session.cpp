@@ -124,6 +124,10 @@ void Session::Build(const std::optional<std::string>& input) {
   }
 }
 
+void Session::ChangeInput(const std::string& input) {
+  control_->SetBarCodeInput(FromUtf8(input));
+}
+
 std::string RejectionMessage(const BarCode& control) {
   const ControlState& state = control.State();
   std::string message =

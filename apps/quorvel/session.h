@@ -27,6 +27,11 @@ public:
   // that each comes out as it would on its own.
   void Build(const std::optional<std::string>& input);
 
+  // After a Build: the new input alone, on the control as the settings left it. A printed label
+  // comes out as after a whole Build; the screen's extent may differ (a batch of pictures builds
+  // each line on a new control).
+  void ChangeInput(const std::string& input);
+
   BarCode& Control() { return *control_; }
   const platform::DrawingRecord& Drawing() const { return drawing_; }
 

@@ -147,9 +147,14 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
   for (const BatchLine& line : lines) {
     std::optional<NumberInput> number;
     if (options.number) number = ParseNumber(*options.number, ParseStyle(options.style));
-    session.Build(number                  ? std::optional(number->input)
-                  : options.batch.empty() ? std::nullopt
-                                          : std::optional(line.data));
+    const std::optional<std::string> input = number                  ? std::optional(number->input)
+                                             : options.batch.empty() ? std::nullopt
+                                                                     : std::optional(line.data);
+    if (line.n == 1 || !input) {
+      session.Build(input);
+    } else {
+      session.ChangeInput(*input);
+    }
     BarCode& control = session.Control();
     const std::string refusal = number ? CheckNumber(control, *number) : "";
     const std::string where = options.batch.empty() ? "" : "line " + std::to_string(line.number) + ": ";
