@@ -54,7 +54,7 @@ constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_Industrial25, "qv_Industrial25", "Industrial 2 of 5", "2 of 5 Industrial", "two-of-five", EncodeIndustrial25},
     {qv_Interleaved25, "qv_Interleaved25", "Interleaved 2 of 5", "I2of5, 2 of 5 Interleaved", "two-of-five",
      [](ControlState& s, H& h) { EncodeInterleaved25(s, h, kInterleavedPlain); }},
-    {qv_ISBN, "qv_ISBN", "ISBN", "Bookland", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 1); }},
+    {qv_ISBN, "qv_ISBN", "ISBN", "ISBN-13, Bookland", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 1); }},
     {qv_ISMN, "qv_ISMN", "ISMN", "", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 2); }},
     {qv_ISSN, "qv_ISSN", "ISSN", "", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 0); }},
     {qv_ITF, "qv_ITF", "ITF", "ITF-14", "two-of-five", EncodeItf},
