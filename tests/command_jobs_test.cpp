@@ -337,6 +337,19 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
                         turned_first ? std::vector<std::string>{} : turned);
   }
 
+  // A file that cannot be written (its name too long) stops the batch, which takes back what it wrote.
+  {
+    std::ofstream lines(File("fail.txt"));
+    lines << "A\nB\n" << std::string(100, 'C') << "\nD\n";
+  }
+  std::filesystem::create_directories(File("failing"));
+  const Outcome failed = testing::RunQuorvel({"--batch", File("fail.txt"), "-s", "Code 128", "--jobs", "1",
+                                              "-o", File("failing/" + std::string(160, 'p') + "{data}.png")});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_TRUE(Has(failed.err, "line 3: ")) << failed.err;
+  EXPECT_TRUE(Has(failed.err, "removed the 2 files")) << failed.err;
+  EXPECT_TRUE(std::filesystem::is_empty(File("failing")));
+
   const Outcome stopped =
       testing::RunQuorvel({"--batch", File("in.txt"), "-s", "EAN13", "--stop-on-error", "--jobs", "1"});
   EXPECT_EQ(stopped.status, 1);

@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace quorvel::apps {
@@ -29,6 +29,7 @@ struct Outcome {
   std::string message; // without the prefix
   std::string dump;
   std::vector<std::string> notes;
+  bool written = false; // its output file
 };
 
 // Letters, digits, '-', '_' and '.'; anything else, and a leading dot, becomes '_'.
@@ -76,6 +77,7 @@ Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLi
     } else {
       WritePicture(session, format, line.output, options.dpi);
     }
+    outcome.written = true;
   }
   return outcome;
 }
@@ -154,7 +156,6 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   // Every name made and checked before the first file is written.
   if (!options.output.empty()) {
     std::map<std::string, std::size_t> taken;
-    std::set<std::string> folders;
     for (BatchLine& line : lines) {
       line.output = ExpandPattern(options.output, line.n, line.data, style, line.number);
       PictureFormatFor(options, line.output);
@@ -230,7 +231,15 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
     }
   }
   if (!failure.empty()) {
-    err << "quorvel: " << failure << '\n';
+    // A batch that fails on the way takes back the files it wrote, leaving no partial set.
+    std::size_t removed = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::error_code error;
+      if (outcomes[i].written && std::filesystem::remove(lines[i].output, error)) ++removed;
+    }
+    err << "quorvel: " << failure << "; the batch stopped";
+    if (removed) err << " and removed the " << removed << " files it had written";
+    err << '\n';
     return kFailed;
   }
   err << "quorvel: " << accepted << " of " << lines.size() << " barcodes made";
