@@ -1,6 +1,5 @@
 #include "apps/quorvel/batch.h"
 
-#include "apps/quorvel/command.h"
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/session.h"

@@ -9,6 +9,11 @@
 
 namespace quorvel::apps {
 
+// Exit statuses: done, an input rejected, a usage or system error.
+constexpr int kAccepted = 0;
+constexpr int kRejected = 1;
+constexpr int kFailed = 2;
+
 // A --set, or the style and input, in the order they were given.
 struct Step {
   enum Kind { kSetting, kStyleAndInput } kind;

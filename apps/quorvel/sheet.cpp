@@ -2,7 +2,6 @@
 
 #include "apps/quorvel/batch.h"
 #include "apps/quorvel/bounds_surface.h"
-#include "apps/quorvel/command.h"
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/number.h"
 #include "apps/quorvel/outputs.h"
