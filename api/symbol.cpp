@@ -67,7 +67,7 @@ platform::PrintTarget PrintTargetByName(std::string_view format) {
 }
 
 std::int32_t RequireStyle(std::string_view name) {
-  const StyleInfo* style = FindStyleByAnyName(name);
+  const StyleInfo* style = FindStyleByName(name);
   if (!style) throw Error("unknown style \"" + std::string(name) + "\"");
   return style->number;
 }

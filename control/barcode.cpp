@@ -208,6 +208,7 @@ void BarCode::SetDemoInput() {
 void BarCode::RebuildBarcode() {
   state_.CheckCode.clear();
   state_.ISBNOutput.clear();
+  state_.RejectReason.clear();
 
   if (const StyleInfo* style = FindStyle(state_.BarCodeStyle); style && style->encoder) {
     style->encoder(state_, host_);

@@ -63,6 +63,8 @@ struct ControlState {
   float TwipsPerPixelX = 0;
   float TwipsPerPixelY = 0;
   bool Resizing = false;
+  // Why the last build rejected its input, in words; empty when it was accepted.
+  std::u16string RejectReason;
 };
 
 // Rounding of reals to whole numbers: nearest, halves to even (the default FP rounding mode).

@@ -86,6 +86,7 @@ struct CairoSurface::Impl {
   FontHandle selected = 0;
   std::map<ScaledKey, cairo_scaled_font_t*> scaled_fonts;
   cairo_font_options_t* options = nullptr;
+  DrawingObserver* observer = nullptr;
 
   Impl(double x, double y) : tppx(x), tppy(y) {
     if (!(tppx > 0) || !(tppy > 0)) throw Error("twips per pixel must be positive");
@@ -206,6 +207,7 @@ struct CairoSurface::Impl {
     cairo_rectangle(cr, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
     cairo_fill(cr);
     Finish(cr);
+    if (observer) observer->Filled({x1, y1, x2, y2, colour});
   }
 
   std::uint32_t* Row(int y) const {
@@ -222,7 +224,10 @@ struct CairoSurface::Impl {
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     long error = dx + dy;
     for (;;) {
-      if (x1 >= 0 && y1 >= 0 && x1 < width_px && y1 < height_px) Row(y1)[x1] = rgb;
+      if (x1 >= 0 && y1 >= 0 && x1 < width_px && y1 < height_px) {
+        Row(y1)[x1] = rgb;
+        if (observer) observer->Filled({x1, y1, x1, y1, colour});
+      }
       if (x1 == x2 && y1 == y2) break;
       const long twice = 2 * error;
       if (twice >= dy) error += dy, x1 += sx;
@@ -237,13 +242,33 @@ struct CairoSurface::Impl {
     const int pixel_x = DevicePixel(DeviceX(current_x));
     const int pixel_y = DevicePixel(DeviceY(current_y));
     double advance = 0;
+    cairo_scaled_font_t* font = nullptr;
     if (escapement % 900 == 0) {
-      cairo_scaled_font_t* font = log_font != nullptr ? TurnedScaled(*log_font, 0) : SurfaceFont();
+      font = log_font != nullptr ? TurnedScaled(*log_font, 0) : SurfaceFont();
       advance = PrintQuarterTurned(font, text, escapement, pixel_x, pixel_y);
     } else {
-      advance = PrintTurned(TurnedScaled(*log_font, escapement), text, escapement, pixel_x, pixel_y);
+      font = TurnedScaled(*log_font, escapement);
+      advance = PrintTurned(font, text, escapement, pixel_x, pixel_y);
     }
     current_x += UnitsX(advance);
+    if (observer) {
+      DrawnText drawn{std::u16string(text),
+                      log_font ? log_font->face_name : this->font->Name(),
+                      log_font ? log_font->weight : this->font->Weight(),
+                      log_font ? log_font->italic : this->font->Italic(),
+                      0,
+                      escapement,
+                      pixel_x,
+                      pixel_y,
+                      0,
+                      fore_colour};
+      cairo_matrix_t matrix;
+      cairo_scaled_font_get_font_matrix(font, &matrix);
+      drawn.em_pixels = matrix.yy;
+      double descent = 0;
+      CellOf(font, drawn.ascent, descent);
+      observer->Printed(drawn);
+    }
   }
 
   // Quarter turns move the upright glyphs' pixels, so that turned text is the very image of the
@@ -332,6 +357,7 @@ struct CairoSurface::Impl {
     picture = resized;
     width_px = width;
     height_px = height;
+    if (observer) observer->Resized(width, height);
   }
 };
 
@@ -355,6 +381,7 @@ void CairoSurface::Clear() {
   cairo_paint(cr);
   impl_->Finish(cr);
   impl_->current_x = impl_->current_y = 0;
+  if (impl_->observer) impl_->observer->Cleared(impl_->width_px, impl_->height_px, impl_->back_colour);
 }
 
 namespace {
@@ -525,6 +552,10 @@ FontHandle CairoSurface::SelectObject(FontHandle font) {
 void CairoSurface::DeleteObject(FontHandle font) {
   impl_->turned_fonts.erase(font);
   if (impl_->selected == font) impl_->selected = 0;
+}
+
+void CairoSurface::SetDrawingObserver(DrawingObserver* observer) {
+  impl_->observer = observer;
 }
 
 int CairoSurface::PixelWidth() const {

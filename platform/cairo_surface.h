@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/export.h"
+#include "platform/drawing_record.h"
 #include "platform/surface.h"
 
 #include <cstddef>
@@ -68,6 +69,9 @@ public:
   FontHandle CreateFontIndirect(const LogFont& font) override;
   FontHandle SelectObject(FontHandle font) override;
   void DeleteObject(FontHandle font) override;
+
+  // Told of every clear, box, pixel and text drawn from now on; null stops it.
+  void SetDrawingObserver(DrawingObserver* observer);
 
   int PixelWidth() const;
   int PixelHeight() const;

@@ -35,7 +35,7 @@ void EncodeCodabar(ControlState& state, platform::PropertyNotifier& host, bool r
   state.Modules.clear();
   if (!ValidateInput(state, host)) return;
   if (state.BarCodeInput.empty() || state.BarCodeInput.size() > 40) {
-    RejectInput(state, host);
+    RejectInput(state, host, u"takes 1 to 40 characters" + LengthGiven(state.BarCodeInput.size()));
     return;
   }
 

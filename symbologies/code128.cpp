@@ -219,7 +219,7 @@ void EncodeCode128C(ControlState& state, platform::PropertyNotifier& host) {
   if (!ValidateInput(state, host)) return;
   const std::u16string& input = state.BarCodeInput;
   if (input.size() % 2 != 0) {
-    RejectInput(state, host);
+    RejectInput(state, host, u"takes an even number of digits" + LengthGiven(input.size()));
     return;
   }
 

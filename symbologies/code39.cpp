@@ -112,7 +112,8 @@ void EncodePzn(ControlState& state, platform::PropertyNotifier& host) {
   state.Modules.clear();
   if (!ValidateInput(state, host)) return;
   if (state.BarCodeInput.size() != 6) {
-    RejectInput(state, host);
+    RejectInput(state, host,
+                u"takes 6 digits; the check digit is computed" + LengthGiven(state.BarCodeInput.size()));
     return;
   }
   EncodeCode39(state, host, u"-" + state.BarCodeInput, true);

@@ -12,8 +12,8 @@ bool AcceptDigits(ControlState& state, platform::PropertyNotifier& host, std::si
   state.Modules.clear();
   if (!ValidateInput(state, host)) return false;
   const std::size_t length = state.BarCodeInput.size();
-  if (length != data_length && length != data_length + 2 && length != data_length + 5) {
-    RejectInput(state, host);
+  if (!IsAddOnLength(length, data_length)) {
+    RejectInput(state, host, AddOnLengthReason(data_length, length));
     return false;
   }
   return true;
@@ -34,23 +34,43 @@ std::u16string BookNumberNotation(std::u16string_view nine) {
 
 } // namespace
 
+std::u16string_view NumberPrefix(std::int32_t style) {
+  switch (style) {
+  case qv_JAN13:
+  case qv_JAN8:
+    return u"49";
+  case qv_EAN_99:
+    return u"99";
+  case qv_ISSN:
+    return u"977";
+  case qv_ISBN:
+    return u"978";
+  case qv_ISMN:
+    return u"979";
+  default:
+    return {};
+  }
+}
+
 void EncodeJan13(ControlState& state, platform::PropertyNotifier& host) {
-  if (AcceptDigits(state, host, 10)) EncodeEan13(state, host, u"49" + state.BarCodeInput);
+  if (AcceptDigits(state, host, 10))
+    EncodeEan13(state, host, std::u16string(NumberPrefix(qv_JAN13)) + state.BarCodeInput);
 }
 
 void EncodeJan8(ControlState& state, platform::PropertyNotifier& host) {
-  if (AcceptDigits(state, host, 5)) EncodeEan8(state, host, u"49" + state.BarCodeInput);
+  if (AcceptDigits(state, host, 5))
+    EncodeEan8(state, host, std::u16string(NumberPrefix(qv_JAN8)) + state.BarCodeInput);
 }
 
 void EncodeEan99(ControlState& state, platform::PropertyNotifier& host) {
-  if (AcceptDigits(state, host, 10)) EncodeEan13(state, host, u"99" + state.BarCodeInput);
+  if (AcceptDigits(state, host, 10))
+    EncodeEan13(state, host, std::u16string(NumberPrefix(qv_EAN_99)) + state.BarCodeInput);
 }
 
 void EncodeBookNumber(ControlState& state, platform::PropertyNotifier& host, std::int32_t selector) {
   if (!AcceptDigits(state, host, 9)) return;
-  std::u16string prefix = u"97";
-  prefix += static_cast<char16_t>(u'0' + selector + 7);
-  EncodeEan13(state, host, prefix + state.BarCodeInput);
+  constexpr std::int32_t kStyleOfSelector[] = {qv_ISSN, qv_ISBN, qv_ISMN};
+  EncodeEan13(state, host, std::u16string(NumberPrefix(kStyleOfSelector[selector])) + state.BarCodeInput);
   state.ISBNOutput = BookNumberNotation(std::u16string_view(state.BarCodeInput).substr(0, 9));
 }
 

@@ -18,4 +18,7 @@ void EncodeEan99(ControlState& state, platform::PropertyNotifier& host);
 // Also sets ISBNOutput: d-dddddd-dd-c from the first nine digits, c a modulo-11 check or "X".
 void EncodeBookNumber(ControlState& state, platform::PropertyNotifier& host, std::int32_t selector);
 
+// The digits a prefixed style puts before its input ("49" for JAN-13); empty for other styles.
+std::u16string_view NumberPrefix(std::int32_t style);
+
 } // namespace quorvel

@@ -99,9 +99,19 @@ int ModuloTenCheck(std::u16string_view digits, int first_weight, int second_weig
   return (10 - sum % 10) % 10;
 }
 
-bool IsOneOf(std::size_t length, std::size_t data_length) {
+} // namespace
+
+bool IsAddOnLength(std::size_t length, std::size_t data_length) {
   return length == data_length || length == data_length + 2 || length == data_length + 5;
 }
+
+std::u16string AddOnLengthReason(std::size_t data_length, std::size_t length) {
+  return u"takes " + DecimalText(data_length) + u" digits, or " + DecimalText(data_length + 2) + u" or " +
+         DecimalText(data_length + 5) + u" with a 2- or 5-digit add-on; the check digit is computed" +
+         LengthGiven(length);
+}
+
+namespace {
 
 // The number, and the add-on after a space when there is one.
 void SetOutput(ControlState& state, std::u16string number, std::u16string_view add_on) {
@@ -142,8 +152,8 @@ std::u16string PrepareEan(ControlState& state, platform::PropertyNotifier& host,
   state.Modules.clear();
   if (!ValidateInput(state, host)) return {};
   const std::u16string_view digits = text.empty() ? std::u16string_view(state.BarCodeInput) : text;
-  if (!IsOneOf(digits.size(), data_length)) {
-    RejectInput(state, host);
+  if (!IsAddOnLength(digits.size(), data_length)) {
+    RejectInput(state, host, AddOnLengthReason(data_length, digits.size()));
     return {};
   }
   const std::u16string_view data = digits.substr(0, data_length);
@@ -183,12 +193,14 @@ void EncodeUpcA(ControlState& state, platform::PropertyNotifier& host) {
 
   const std::u16string_view input = state.BarCodeInput;
   std::u16string text;
-  if (IsOneOf(input.size(), 11)) {
+  if (IsAddOnLength(input.size(), 11)) {
     text = input;
-  } else if (IsOneOf(input.size(), 7) && state.ConvertUPCEtoA) {
+  } else if (IsAddOnLength(input.size(), 7) && state.ConvertUPCEtoA) {
     text = ExpandUpcE(input.substr(0, 7)).append(input.substr(7));
   } else {
-    RejectInput(state, host);
+    std::u16string reason = AddOnLengthReason(11, input.size());
+    if (state.ConvertUPCEtoA) reason += u"; or a UPC-E number of 7 digits, 9 or 12 with an add-on";
+    RejectInput(state, host, std::move(reason));
     return;
   }
 
@@ -209,14 +221,24 @@ void EncodeUpcE(ControlState& state, platform::PropertyNotifier& host) {
 
   const std::u16string_view input = state.BarCodeInput;
   std::u16string text;
-  if (IsOneOf(input.size(), 7)) {
+  if (IsAddOnLength(input.size(), 7)) {
     text = input;
-  } else if (IsOneOf(input.size(), 11) && state.ConvertUPCAtoE) {
+  } else if (IsAddOnLength(input.size(), 11) && state.ConvertUPCAtoE) {
     const std::u16string compressed = CompressUpcA(input.substr(0, 11));
     if (!compressed.empty()) text = compressed + std::u16string(input.substr(11));
   }
-  if (text.empty() || (text[0] != u'0' && text[0] != u'1')) {
-    RejectInput(state, host);
+  if (text.empty() && IsAddOnLength(input.size(), 11) && state.ConvertUPCAtoE) {
+    RejectInput(state, host, u"cannot shorten this UPC-A number: it has no UPC-E form");
+    return;
+  }
+  if (text.empty()) {
+    std::u16string reason = AddOnLengthReason(7, input.size());
+    if (state.ConvertUPCAtoE) reason += u"; or a UPC-A number of 11 digits, 13 or 16 with an add-on";
+    RejectInput(state, host, std::move(reason));
+    return;
+  }
+  if (text[0] != u'0' && text[0] != u'1') {
+    RejectInput(state, host, u"takes the number system 0 or 1 as its first digit, not " + text.substr(0, 1));
     return;
   }
 

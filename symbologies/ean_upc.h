@@ -12,6 +12,11 @@ namespace quorvel {
 // Empty text encodes BarCodeInput; other text is a digit string prepared by a prefixed style.
 // BarCodeInput is validated in either case. Lengths 12, 14 or 17 (data plus add-on); the check
 // digit is always computed, never taken from the input.
+// A number of data_length digits, alone or with a 2- or 5-digit add-on.
+bool IsAddOnLength(std::size_t length, std::size_t data_length);
+// IsAddOnLength in words, for a length that broke it.
+std::u16string AddOnLengthReason(std::size_t data_length, std::size_t length);
+
 void EncodeEan13(ControlState& state, platform::PropertyNotifier& host, std::u16string_view text);
 // As EncodeEan13 with lengths 7, 9 or 12.
 void EncodeEan8(ControlState& state, platform::PropertyNotifier& host, std::u16string_view text);

@@ -14,11 +14,18 @@ namespace quorvel {
 using Encoder = void (*)(ControlState& state, platform::PropertyNotifier& host);
 
 // True when every character of BarCodeInput occurs in CharSet (exact, case-sensitive); notifies
-// "ValidInput". Empty input is valid.
+// "ValidInput". Empty input is valid. Clears RejectReason, or names the first character missing.
 bool ValidateInput(ControlState& state, platform::PropertyNotifier& host);
 
-// A rule of the style broke after validation: ValidInput False, notified again.
-void RejectInput(ControlState& state, platform::PropertyNotifier& host);
+// A rule of the style broke after validation: ValidInput False, notified again, and the rule in
+// words in RejectReason ("takes 6 digits; 7 given").
+void RejectInput(ControlState& state, platform::PropertyNotifier& host, std::u16string reason);
+
+// The reason of a character missing from CharSet, at a 0-based position of the input.
+std::u16string MissingCharacterReason(const ControlState& state, char16_t c, std::size_t position);
+std::u16string DecimalText(std::size_t n);
+// "; 7 given", the closing words of a length rule.
+std::u16string LengthGiven(std::size_t length);
 
 // Modules as an element string ("0" narrow, "2" three modules, else wide) becomes modules.
 void ExpandElements(ControlState& state);

@@ -11,10 +11,12 @@
 #include "symbologies/postal.h"
 #include "symbologies/two_of_five.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -24,55 +26,60 @@ using H = platform::PropertyNotifier;
 
 // clang-format off
 constexpr std::array<StyleInfo, 36> kStyles{{
-    {qv_ChinaPostage, "qv_ChinaPostage", "China Postage", "two-of-five",
+    {qv_ChinaPostage, "qv_ChinaPostage", "China Postage", "", "two-of-five",
      [](ControlState& s, H& h) { EncodeTwoOfFive(s, h, false); }},
-    {qv_Codabar, "qv_Codabar", "Codabar", "codabar",
+    {qv_Codabar, "qv_Codabar", "Codabar", "", "codabar",
      [](ControlState& s, H& h) { EncodeCodabar(s, h, false); }},
-    {qv_CodabarRationalized, "qv_CodabarRationalized", "Codabar Rationalized", "codabar",
+    {qv_CodabarRationalized, "qv_CodabarRationalized", "Codabar Rationalized", "", "codabar",
      [](ControlState& s, H& h) { EncodeCodabar(s, h, true); }},
-    {qv_Code11, "qv_Code11", "Code 11", "code11", EncodeCode11},
-    {qv_Code128, "qv_Code128", "Code 128", "code128",
+    {qv_Code11, "qv_Code11", "Code 11", "", "code11", EncodeCode11},
+    {qv_Code128, "qv_Code128", "Code 128", "", "code128",
      [](ControlState& s, H& h) { EncodeCode128(s, h, false); }},
-    {qv_Code128A, "qv_Code128A", "Code 128 A", "code128",
+    {qv_Code128A, "qv_Code128A", "Code 128 A", "", "code128",
      [](ControlState& s, H& h) { EncodeCode128AB(s, h, true); }},
-    {qv_Code128B, "qv_Code128B", "Code 128 B", "code128",
+    {qv_Code128B, "qv_Code128B", "Code 128 B", "", "code128",
      [](ControlState& s, H& h) { EncodeCode128AB(s, h, false); }},
-    {qv_Code128C, "qv_Code128C", "Code 128 C", "code128", EncodeCode128C},
-    {qv_Code39, "qv_Code39", "Code 39", "code39",
+    {qv_Code128C, "qv_Code128C", "Code 128 C", "", "code128", EncodeCode128C},
+    {qv_Code39, "qv_Code39", "Code 39", "", "code39",
      [](ControlState& s, H& h) { EncodeCode39(s, h, u"", false); }},
-    {qv_Code39Ext, "qv_Code39Ext", "Code 39 Full ASCII", "code39", EncodeCode39Ext},
-    {qv_Code93, "qv_Code93", "Code 93", "code93", [](ControlState& s, H& h) { EncodeCode93(s, h, u""); }},
-    {qv_Code93Ext, "qv_Code93Ext", "Code 93 Full ASCII", "code93", EncodeCode93Ext},
-    {qv_DUN14, "qv_DUN14", "DUN-14", "two-of-five", EncodeDun14},
-    {qv_EAN_8, "qv_EAN_8", "EAN-8", "ean-upc", [](ControlState& s, H& h) { EncodeEan8(s, h, u""); }},
-    {qv_EAN_13, "qv_EAN_13", "EAN-13", "ean-upc", [](ControlState& s, H& h) { EncodeEan13(s, h, u""); }},
-    {qv_EAN_99, "qv_EAN_99", "EAN-99", "ean-prefixed", EncodeEan99},
-    {qv_IATA25, "qv_IATA25", "IATA 2 of 5", "two-of-five",
+    {qv_Code39Ext, "qv_Code39Ext", "Code 39 Full ASCII", "Code 39 Extended", "code39", EncodeCode39Ext},
+    {qv_Code93, "qv_Code93", "Code 93", "", "code93", [](ControlState& s, H& h) { EncodeCode93(s, h, u""); }},
+    {qv_Code93Ext, "qv_Code93Ext", "Code 93 Full ASCII", "Code 93 Extended", "code93", EncodeCode93Ext},
+    {qv_DUN14, "qv_DUN14", "DUN-14", "", "two-of-five", EncodeDun14},
+    {qv_EAN_8, "qv_EAN_8", "EAN-8", "", "ean-upc", [](ControlState& s, H& h) { EncodeEan8(s, h, u""); }},
+    {qv_EAN_13, "qv_EAN_13", "EAN-13", "EAN", "ean-upc",
+     [](ControlState& s, H& h) { EncodeEan13(s, h, u""); }},
+    {qv_EAN_99, "qv_EAN_99", "EAN-99", "", "ean-prefixed", EncodeEan99},
+    {qv_IATA25, "qv_IATA25", "IATA 2 of 5", "", "two-of-five",
      [](ControlState& s, H& h) { EncodeTwoOfFive(s, h, false); }},
-    {qv_Industrial25, "qv_Industrial25", "Industrial 2 of 5", "two-of-five", EncodeIndustrial25},
-    {qv_Interleaved25, "qv_Interleaved25", "Interleaved 2 of 5", "two-of-five",
+    {qv_Industrial25, "qv_Industrial25", "Industrial 2 of 5", "2 of 5 Industrial", "two-of-five",
+     EncodeIndustrial25},
+    {qv_Interleaved25, "qv_Interleaved25", "Interleaved 2 of 5", "I2of5, 2 of 5 Interleaved", "two-of-five",
      [](ControlState& s, H& h) { EncodeInterleaved25(s, h, kInterleavedPlain); }},
-    {qv_ISBN, "qv_ISBN", "ISBN", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 1); }},
-    {qv_ISMN, "qv_ISMN", "ISMN", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 2); }},
-    {qv_ISSN, "qv_ISSN", "ISSN", "ean-prefixed", [](ControlState& s, H& h) { EncodeBookNumber(s, h, 0); }},
-    {qv_ITF, "qv_ITF", "ITF", "two-of-five", EncodeItf},
-    {qv_JAN8, "qv_JAN8", "JAN-8", "ean-prefixed", EncodeJan8},
-    {qv_JAN13, "qv_JAN13", "JAN-13", "ean-prefixed", EncodeJan13},
-    {qv_Matrix25, "qv_Matrix25", "Matrix 2 of 5", "two-of-five",
+    {qv_ISBN, "qv_ISBN", "ISBN", "ISBN-13, Bookland", "ean-prefixed",
+     [](ControlState& s, H& h) { EncodeBookNumber(s, h, 1); }},
+    {qv_ISMN, "qv_ISMN", "ISMN", "", "ean-prefixed",
+     [](ControlState& s, H& h) { EncodeBookNumber(s, h, 2); }},
+    {qv_ISSN, "qv_ISSN", "ISSN", "", "ean-prefixed",
+     [](ControlState& s, H& h) { EncodeBookNumber(s, h, 0); }},
+    {qv_ITF, "qv_ITF", "ITF", "ITF-14", "two-of-five", EncodeItf},
+    {qv_JAN8, "qv_JAN8", "JAN-8", "", "ean-prefixed", EncodeJan8},
+    {qv_JAN13, "qv_JAN13", "JAN-13", "", "ean-prefixed", EncodeJan13},
+    {qv_Matrix25, "qv_Matrix25", "Matrix 2 of 5", "2 of 5 Matrix", "two-of-five",
      [](ControlState& s, H& h) { EncodeTwoOfFive(s, h, true); }},
-    {qv_MSI_Plessey, "qv_MSI_Plessey", "MSI Plessey", "msi", EncodeMsi},
-    {qv_OPC_Code, "qv_OPC_Code", "OPC", "two-of-five",
+    {qv_MSI_Plessey, "qv_MSI_Plessey", "MSI Plessey", "MSI", "msi", EncodeMsi},
+    {qv_OPC_Code, "qv_OPC_Code", "OPC", "", "two-of-five",
      [](ControlState& s, H& h) { EncodeInterleaved25(s, h, kInterleavedOpc); }},
-    {qv_Postnet, "qv_Postnet", "Postnet", "postal", EncodePostnet},
-    {qv_PZN, "qv_PZN", "PZN", "code39", EncodePzn},
-    {qv_RoyalMail, "qv_RoyalMail", "Royal Mail 4-State", "postal", EncodeRoyalMail},
-    {qv_UCC_EAN128, "qv_UCC_EAN128", "UCC/EAN-128", "code128",
+    {qv_Postnet, "qv_Postnet", "Postnet", "", "postal", EncodePostnet},
+    {qv_PZN, "qv_PZN", "PZN", "", "code39", EncodePzn},
+    {qv_RoyalMail, "qv_RoyalMail", "Royal Mail 4-State", "RM4SCC", "postal", EncodeRoyalMail},
+    {qv_UCC_EAN128, "qv_UCC_EAN128", "UCC/EAN-128", "GS1-128, EAN-128, UCC-128", "code128",
      [](ControlState& s, H& h) { EncodeCode128(s, h, true); }},
-    {qv_UPC_A, "qv_UPC_A", "UPC-A", "ean-upc", EncodeUpcA},
-    {qv_UPC_E, "qv_UPC_E", "UPC-E", "ean-upc", EncodeUpcE},
-    {qv_IdentCode, "qv_IdentCode", "Identcode", "two-of-five",
+    {qv_UPC_A, "qv_UPC_A", "UPC-A", "UPC", "ean-upc", EncodeUpcA},
+    {qv_UPC_E, "qv_UPC_E", "UPC-E", "", "ean-upc", EncodeUpcE},
+    {qv_IdentCode, "qv_IdentCode", "Identcode", "", "two-of-five",
      [](ControlState& s, H& h) { EncodeInterleaved25(s, h, kInterleavedIdent); }},
-    {qv_LeitCode, "qv_LeitCode", "Leitcode", "two-of-five",
+    {qv_LeitCode, "qv_LeitCode", "Leitcode", "", "two-of-five",
      [](ControlState& s, H& h) { EncodeInterleaved25(s, h, kInterleavedLeit); }},
 }};
 // clang-format on
@@ -84,33 +91,42 @@ constexpr bool NumbersAreIndices() {
 }
 static_assert(NumbersAreIndices(), "style rows must stand in the order of their numbers");
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+// What is left of a name without case and separators: "UPC-A", "upc_a" and "UPCA" are all "upca".
+std::string NameKey(std::string_view name) {
+  std::string key;
+  for (unsigned char c : name)
+    if (std::isalnum(c)) key += static_cast<char>(std::tolower(c));
+  return key;
 }
 
-// Names the registry's own do not spell: the GS1 names of today for the styles' older ones.
-struct CommonName {
-  std::string_view name;
-  std::int32_t style;
-};
-constexpr std::array<CommonName, 4> kCommonNames{{
-    {"ITF14", qv_ITF},
-    {"GS1128", qv_UCC_EAN128},
-    {"EAN128", qv_UCC_EAN128},
-    {"GS1ITF14", qv_ITF},
-}};
+template <typename Visit> void ForEachName(const StyleInfo& style, Visit visit) {
+  visit(style.constant_name);
+  visit(style.constant_name.substr(3));
+  visit(style.display_name);
+  for (std::string_view rest = style.aliases; !rest.empty();) {
+    const std::size_t comma = rest.find(',');
+    std::string_view alias = rest.substr(0, comma);
+    while (alias.starts_with(' '))
+      alias.remove_prefix(1);
+    visit(alias);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+}
 
-// Lower case without separators: "UPC-A", "upc_a" and "Upc A" all read "upca".
-std::string Folded(std::string_view name) {
-  std::string folded;
-  for (const char c : name)
-    if (c != ' ' && c != '_' && c != '-' && c != '/' && c != '.')
-      folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  return folded;
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 } // namespace
@@ -128,23 +144,35 @@ const StyleInfo* FindStyleByName(std::string_view name) {
   std::int32_t number = 0;
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
   if (error == std::errc() && end == name.data() + name.size()) return FindStyle(number);
+  const std::string key = NameKey(name);
+  if (key.empty()) return nullptr;
   for (const StyleInfo& style : kStyles) {
-    const std::string_view bare = style.constant_name.substr(3);
-    if (EqualsIgnoringCase(name, style.constant_name) || EqualsIgnoringCase(name, bare)) return &style;
+    bool found = false;
+    ForEachName(style, [&](std::string_view form) { found = found || NameKey(form) == key; });
+    if (found) return &style;
   }
   return nullptr;
 }
 
-const StyleInfo* FindStyleByAnyName(std::string_view name) {
-  if (const StyleInfo* style = FindStyleByName(name)) return style;
-  const std::string folded = Folded(name);
-  if (folded.empty()) return nullptr;
-  for (const StyleInfo& style : kStyles)
-    if (folded == Folded(style.constant_name.substr(3)) || folded == Folded(style.display_name))
-      return &style;
-  for (const CommonName& common : kCommonNames)
-    if (folded == Folded(common.name)) return FindStyle(common.style);
-  return nullptr;
+std::vector<const StyleInfo*> ClosestStyles(std::string_view name, std::size_t count) {
+  const std::string key = NameKey(name);
+  std::vector<std::pair<std::size_t, const StyleInfo*>> ranked;
+  for (const StyleInfo& style : kStyles) {
+    std::size_t best = std::string::npos;
+    ForEachName(style, [&](std::string_view form) {
+      const std::string other = NameKey(form);
+      // A name that starts with what was typed is as close as a one-letter slip.
+      const std::size_t distance = other.starts_with(key) && !key.empty() ? 1 : EditDistance(key, other);
+      best = std::min(best, distance);
+    });
+    if (best <= std::max<std::size_t>(2, key.size() / 3)) ranked.emplace_back(best, &style);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const StyleInfo*> closest;
+  for (std::size_t i = 0; i < ranked.size() && i < count; ++i)
+    closest.push_back(ranked[i].second);
+  return closest;
 }
 
 } // namespace quorvel

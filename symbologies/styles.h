@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -16,6 +17,7 @@ struct StyleInfo {
   std::int32_t number;
   std::string_view constant_name; // "qv_Code39"
   std::string_view display_name;  // "Code 39"
+  std::string_view aliases;       // other names people use, comma-separated: "GS1-128, EAN-128"
   std::string_view family;        // the unit that encodes it
   Encoder encoder;                // null while the family is not built
 };
@@ -24,10 +26,11 @@ struct StyleInfo {
 QUORVEL_EXPORT std::span<const StyleInfo> Styles();
 // Null for a number outside 0 to 35.
 QUORVEL_EXPORT const StyleInfo* FindStyle(std::int32_t number);
-// By constant name, case-insensitive, with or without "qv_" ("EAN_13", "qv_ean_13"), or by number.
+// By number, or by any of its names as people write them, case and separators ignored: the
+// constant name with or without "qv_" ("qv_EAN_13", "EAN13"), the display name ("EAN-13",
+// "Code 128") or an alias ("GS1-128").
 QUORVEL_EXPORT const StyleInfo* FindStyleByName(std::string_view name);
-// Also by display name and by the names in everyday use ("EAN13", "UPC-A", "ITF14", "GS1-128",
-// "Code 128"), case and separators (space, "_", "-", "/", ".") ignored.
-QUORVEL_EXPORT const StyleInfo* FindStyleByAnyName(std::string_view name);
+// The styles whose names lie closest to an unknown one, closest first; none when nothing is near.
+QUORVEL_EXPORT std::vector<const StyleInfo*> ClosestStyles(std::string_view name, std::size_t count = 3);
 
 } // namespace quorvel

@@ -57,6 +57,22 @@ bool LengthFits(std::int32_t mode, std::size_t length) {
   }
 }
 
+// LengthFits in words.
+std::u16string LengthRule(std::int32_t mode) {
+  switch (mode) {
+  case kInterleavedOpc:
+    return u"takes 9 digits; the check digit is computed";
+  case kInterleavedItf:
+    return u"takes 13 or 5 digits; the check digit is computed";
+  case kInterleavedIdent:
+    return u"takes 11 digits; the check digit is computed";
+  case kInterleavedLeit:
+    return u"takes 13 digits; the check digit is computed";
+  default:
+    return u"takes any number of digits";
+  }
+}
+
 char16_t CheckDigit(std::int32_t mode, std::u16string_view digits) {
   int sum = 0;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -105,12 +121,14 @@ void EncodeInterleavedDigits(ControlState& state, platform::PropertyNotifier& ho
   state.CharSet = kDigits;
   state.Modules.clear();
   // The check of ValidateInput, over the digits handed in.
-  state.ValidInput = input.find_first_not_of(kDigits) == std::u16string_view::npos;
+  const std::size_t stranger = input.find_first_not_of(kDigits);
+  state.ValidInput = stranger == std::u16string_view::npos;
+  state.RejectReason = state.ValidInput ? u"" : MissingCharacterReason(state, input[stranger], stranger);
   host.PropertyChanged(u"ValidInput");
   if (!state.ValidInput) return;
 
   if (!LengthFits(mode, input.size())) {
-    RejectInput(state, host);
+    RejectInput(state, host, LengthRule(mode) + LengthGiven(input.size()));
     return;
   }
   const bool plain = mode == kInterleavedPlain;
@@ -118,7 +136,11 @@ void EncodeInterleavedDigits(ControlState& state, platform::PropertyNotifier& ho
   std::u16string digits(input);
   if (plain && (digits.size() + (with_check ? 1 : 0)) % 2 != 0) {
     if (!state.Add0ToInt25) {
-      RejectInput(state, host);
+      RejectInput(state, host,
+                  std::u16string(with_check
+                                     ? u"takes an odd number of digits, as the check digit makes them even"
+                                     : u"takes an even number of digits") +
+                      LengthGiven(input.size()) + u" (Add0ToInt25 puts a 0 in front)");
       return;
     }
     digits.insert(0, 1, u'0');
@@ -154,7 +176,8 @@ void EncodeDun14(ControlState& state, platform::PropertyNotifier& host) {
   state.Modules.clear();
   if (!ValidateInput(state, host)) return;
   if (state.BarCodeInput.size() != 13) {
-    RejectInput(state, host);
+    RejectInput(state, host,
+                u"takes 13 digits; the check digit is computed" + LengthGiven(state.BarCodeInput.size()));
     return;
   }
   EncodeInterleavedDigits(state, host, kInterleavedPlain, state.BarCodeInput, true);
@@ -166,7 +189,9 @@ void EncodeItf(ControlState& state, platform::PropertyNotifier& host) {
   if (!ValidateInput(state, host)) return;
   const std::u16string input = state.BarCodeInput;
   if (input.size() != 13 && input.size() != 18) {
-    RejectInput(state, host);
+    RejectInput(state, host,
+                u"takes 13 digits, or 18 with the 5-digit second part; the check digits are computed" +
+                    LengthGiven(input.size()));
     return;
   }
   const std::u16string_view digits = input;

@@ -109,7 +109,7 @@ TEST_F(CommandPicture, RejectedInputWritesNoFile) {
 TEST_F(CommandPicture, FormatByOptionOrExtension) {
   const Outcome unknown = Run({"-s", "CODE39", "-d", "A", "-o", File("picture.jpg")});
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("--format png"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("--format"), std::string::npos) << unknown.err;
   EXPECT_FALSE(std::filesystem::exists(File("picture.jpg")));
   ASSERT_EQ(Run({"-s", "CODE39", "-d", "A", "-o", File("picture.img"), "--format", "png"}).status, 0);
   EXPECT_GT(platform::ReadPng(File("picture.img")).width, 0);

@@ -59,7 +59,7 @@ TEST(Command, ExitStatusesTellRejectedInputFromUsageErrors) {
   REQUIRE_COMMAND();
   const CommandResult rejected = RunQuorvel({"-s", "CODE39", "-d", "code39"});
   EXPECT_EQ(rejected.status, 1);
-  EXPECT_NE(rejected.err.find("qv_Code39"), std::string::npos) << rejected.err;
+  EXPECT_NE(rejected.err.find("Code 39"), std::string::npos) << rejected.err;
   EXPECT_NE(rejected.err.find("code39"), std::string::npos) << rejected.err;
   EXPECT_EQ(std::count(rejected.err.begin(), rejected.err.end(), '\n'), 1);
 

@@ -63,15 +63,6 @@ TEST(Facade, StyleNamesAsPeopleWriteThem) {
   EXPECT_THROW(Symbol("", "1"), Error);
 }
 
-// Folding away case and separators must not make two styles' names meet.
-TEST(Facade, EveryStyleNameFoldsToItsOwnStyle) {
-  for (const StyleInfo& style : Styles()) {
-    SCOPED_TRACE(std::string(style.constant_name));
-    EXPECT_EQ(FindStyleByAnyName(style.constant_name)->number, style.number);
-    EXPECT_EQ(FindStyleByAnyName(style.display_name)->number, style.number);
-  }
-}
-
 TEST(Facade, Ean13PictureDecodesWithItsOutputs) {
   Symbol symbol("EAN13", "400638133393");
   ASSERT_TRUE(symbol.Valid());

@@ -122,8 +122,39 @@ TEST(StyleRegistry, NamesParseWithOrWithoutPrefixInAnyCase) {
   EXPECT_EQ(FindStyleByName("code39")->number, qv_Code39);
   EXPECT_EQ(FindStyleByName("35")->number, qv_LeitCode);
   EXPECT_EQ(FindStyleByName("36"), nullptr);
-  EXPECT_EQ(FindStyleByName("EAN13"), nullptr);
   EXPECT_EQ(FindStyle(-1), nullptr);
+}
+
+TEST(StyleRegistry, NamesAsPeopleWriteThem) {
+  const std::pair<const char*, std::int32_t> rows[] = {
+      {"EAN13", qv_EAN_13},
+      {"ean-13", qv_EAN_13},
+      {"UPCA", qv_UPC_A},
+      {"UPC-A", qv_UPC_A},
+      {"ITF14", qv_ITF},
+      {"GS1-128", qv_UCC_EAN128},
+      {"gs1_128", qv_UCC_EAN128},
+      {"CODE128", qv_Code128},
+      {"Code 128", qv_Code128},
+      {"code 39 full ascii", qv_Code39Ext},
+      {"Royal Mail 4-State", qv_RoyalMail},
+  };
+  for (const auto& [name, style] : rows) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(FindStyleByName(name), nullptr);
+    EXPECT_EQ(FindStyleByName(name)->number, style);
+  }
+  // No form of one style's names may stand for another.
+  for (const StyleInfo& style : Styles()) {
+    EXPECT_EQ(FindStyleByName(style.display_name), &style) << style.display_name;
+    EXPECT_EQ(FindStyleByName(style.constant_name), &style) << style.constant_name;
+  }
+  for (const char* unknown : {"EAN-14", "", "--", "Code 40"})
+    EXPECT_EQ(FindStyleByName(unknown), nullptr) << unknown;
+  const auto closest = ClosestStyles("Cod128");
+  ASSERT_FALSE(closest.empty());
+  EXPECT_EQ(closest.front()->number, qv_Code128);
+  EXPECT_TRUE(ClosestStyles("zzzzzzzzzz").empty());
 }
 
 } // namespace

@@ -45,7 +45,7 @@ Json ValueJson(const PropertyValue& value) {
 
 } // namespace
 
-std::string DumpJson(BarCode& control) {
+std::string DumpJson(BarCode& control, bool indent) {
   const ControlState& state = control.State();
   const StyleInfo* style = FindStyle(state.BarCodeStyle);
   Json dump;
@@ -57,6 +57,7 @@ std::string DumpJson(BarCode& control) {
   dump["ISBNOutput"] = platform::ToUtf8(state.ISBNOutput);
   dump["UpcEanCountry"] = platform::ToUtf8(state.UpcEanCountry);
   dump["ValidInput"] = state.ValidInput;
+  dump["RejectReason"] = platform::ToUtf8(state.RejectReason);
   dump["DisplayText"] = platform::ToUtf8(state.DisplayText);
   dump["Modules"] = platform::ToUtf8(state.Modules);
   dump["PrinterBarcodeWidth"] = state.PrinterBarcodeWidth;
@@ -70,7 +71,7 @@ std::string DumpJson(BarCode& control) {
   }
   dump["Properties"] = std::move(properties);
   // Invalid UTF-16 was replaced on conversion, so the dump never throws on text.
-  return dump.dump(2);
+  return indent ? dump.dump(2) : dump.dump();
 }
 
 } // namespace quorvel::apps

@@ -7,6 +7,7 @@
 
 namespace quorvel::apps {
 
-std::string DumpJson(BarCode& control);
+// Indented, or one line (JSON Lines) when indent is false.
+std::string DumpJson(BarCode& control, bool indent = true);
 
 } // namespace quorvel::apps

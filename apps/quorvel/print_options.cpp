@@ -1,48 +1,80 @@
 #include "apps/quorvel/print_options.h"
 
+#include "platform/error.h"
+
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 
 namespace quorvel::apps {
 
 namespace {
 
-// The whole text as one finite number.
-bool ParseNumber(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value);
-}
+// A page larger than this is a typo, not a job.
+constexpr double kLargestPageMm = 2000;
+constexpr double kSmallestPageMm = 1;
 
-// Two numbers either side of the first of the separators.
-bool ParsePair(const std::string& text, const char* separators, double& first, double& second) {
-  const std::size_t split = text.find_first_of(separators);
-  return split != std::string::npos && ParseNumber(text.substr(0, split), first) &&
-         ParseNumber(text.substr(split + 1), second);
+std::string Millimetres(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
 }
 
 } // namespace
 
-PagePoint ParsePagePoint(const std::string& text) {
-  double x = 0, y = 0;
-  if (!ParsePair(text, ",", x, y)) throw CLI::ValidationError("--at", "wants X,Y, not \"" + text + "\"");
-  return {static_cast<float>(x), static_cast<float>(y)};
+platform::PageSetup ParsePageSize(const PrintRequest& request) {
+  platform::PageSetup page;
+  if (!request.page.empty()) {
+    Length width, height;
+    ParseLengthPair("--page", request.page, "xX", 1, kLargestPageMm, width, height);
+    page.width_mm = width.MillimetresOr(1);
+    page.height_mm = height.MillimetresOr(1);
+    if (page.width_mm < kSmallestPageMm || page.height_mm < kSmallestPageMm)
+      throw CLI::ValidationError("--page", "\"" + Shortened(request.page) +
+                                               "\" is smaller than the least page of 1 mm");
+  }
+  page.dots_per_inch = request.dots_per_inch;
+  return page;
 }
 
-platform::PageSetup ParsePageSize(const std::string& text) {
-  double width = 0, height = 0;
-  if (!ParsePair(text, "xX", width, height) || !(width > 0) || !(height > 0))
-    throw CLI::ValidationError("--page", "wants WIDTHxHEIGHT in millimetres, not \"" + text + "\"");
-  return {.width_mm = width, .height_mm = height};
+std::shared_ptr<platform::PrinterSurface> CreatePrinter(const PrintRequest& request) {
+  return std::make_shared<platform::PrinterSurface>(platform::PrintTargetForPath(request.file), request.file,
+                                                    ParsePageSize(request));
 }
 
-std::shared_ptr<platform::PrinterSurface> CreatePrinter(const PrintOptions& options) {
-  platform::PageSetup page = options.page.empty() ? platform::PageSetup{} : ParsePageSize(options.page);
-  page.dots_per_inch = options.dots_per_inch;
-  return std::make_shared<platform::PrinterSurface>(platform::PrintTargetForPath(options.file), options.file,
-                                                    page);
+PagePoint ResolveAt(const PrintRequest& request, const platform::Surface& printer, std::int32_t scale_mode) {
+  Length x, y;
+  ParseLengthPair("--at", request.at, ",", 0, kLargestPageMm, x, y, true);
+  const auto in_units = [&](const Length& length) {
+    return static_cast<float>(
+        length.HasUnit() ? printer.ScaleX(length.Millimetres(), platform::kUnitMillimeters, scale_mode)
+                         : length.value);
+  };
+  const PagePoint at{in_units(x), in_units(y)};
+  for (const float value : {at.x, at.y})
+    if (!(std::abs(printer.ScaleX(value, scale_mode, platform::kUnitMillimeters)) <= kLargestPageMm))
+      throw CLI::ValidationError("--at", "\"" + Shortened(request.at) + "\" lies beyond any page");
+  return at;
+}
+
+float ResolveLength(const std::optional<Length>& length, const platform::Surface& printer,
+                    std::int32_t scale_mode) {
+  if (!length) return 0;
+  if (!length->HasUnit()) return static_cast<float>(length->value);
+  return static_cast<float>(printer.ScaleX(length->Millimetres(), platform::kUnitMillimeters, scale_mode));
+}
+
+void CheckOnPage(const Extent& printed, const platform::PageSetup& page) {
+  // A hair of tolerance for the unit conversions.
+  constexpr double kSlack = 1e-6;
+  if (printed.Empty() ||
+      (printed.left >= -kSlack && printed.top >= -kSlack && printed.right <= page.width_mm + kSlack &&
+       printed.bottom <= page.height_mm + kSlack))
+    return;
+  throw Error("the symbol does not lie wholly on the page: it covers x " + Millimetres(printed.left) +
+              " to " + Millimetres(printed.right) + " mm, y " + Millimetres(printed.top) + " to " +
+              Millimetres(printed.bottom) + " mm; the page is " + Millimetres(page.width_mm) + " x " +
+              Millimetres(page.height_mm) + " mm; nothing was printed");
 }
 
 } // namespace quorvel::apps

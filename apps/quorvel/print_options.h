@@ -1,33 +1,32 @@
-// The command's printing options: the printer object for a file, where the symbol goes on the
-// page and the overrides handed to BarcodePrint.
+// The command's printing: the printer object for a file, where the symbol goes on the page, the
+// overrides handed to BarcodePrint, and the check that the symbol lies on the page.
 #pragma once
 
+#include "apps/quorvel/bounds_surface.h"
+#include "apps/quorvel/options.h"
+#include "control/barcode.h"
 #include "platform/printer_surface.h"
 
 #include <memory>
-#include <string>
 
 namespace quorvel::apps {
-
-struct PrintOptions {
-  std::string file;         // --print: its extension names the kind of page
-  double dots_per_inch = 0; // --printer-dpi; 0: 300 for PNG, 1200 for the documents
-  std::string at = "0,0";   // --at X,Y in PrinterScaleMode units
-  std::string page;         // --page WxH in millimetres; empty: A4
-  float height = 0;         // --print-height; 0 leaves PrinterBarcodeHeight
-  float module = 0;         // --print-module; 0 leaves PrinterLineWidth
-  int ratio = -1;           // --print-ratio; -1 leaves WideNarrowRatio
-};
 
 struct PagePoint {
   float x, y;
 };
 
-// "X,Y"; anything else is a CLI::ValidationError of --at.
-PagePoint ParsePagePoint(const std::string& text);
-// "WxH" in millimetres, both positive; anything else is a CLI::ValidationError of --page.
-platform::PageSetup ParsePageSize(const std::string& text);
+// The page of --page (millimetres unless a unit is given), A4 when left out.
+platform::PageSetup ParsePageSize(const PrintRequest& request);
 // A page of the kind the file name asks for; an unknown kind is a quorvel::Error.
-std::shared_ptr<platform::PrinterSurface> CreatePrinter(const PrintOptions& options);
+std::shared_ptr<platform::PrinterSurface> CreatePrinter(const PrintRequest& request);
+
+// --at in the control's PrinterScaleMode units (bare numbers are taken as they are).
+PagePoint ResolveAt(const PrintRequest& request, const platform::Surface& printer, std::int32_t scale_mode);
+// An override in PrinterScaleMode units; 0 when not given.
+float ResolveLength(const std::optional<Length>& length, const platform::Surface& printer,
+                    std::int32_t scale_mode);
+
+// What was printed lies wholly on the page, else a quorvel::Error with both extents.
+void CheckOnPage(const Extent& printed, const platform::PageSetup& page);
 
 } // namespace quorvel::apps

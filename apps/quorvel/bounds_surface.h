@@ -1,0 +1,80 @@
+// A printer object in front of the real one that also keeps the extent of what is drawn, in
+// millimetres from the page's corner; told to, it only measures and draws nothing. The command
+// places labels and checks that a symbol lies on the page with it.
+#pragma once
+
+#include "platform/surface.h"
+
+#include <limits>
+#include <map>
+#include <memory>
+
+namespace quorvel::apps {
+
+struct Extent {
+  double left = std::numeric_limits<double>::infinity(), top = left;
+  double right = -std::numeric_limits<double>::infinity(), bottom = right;
+
+  bool Empty() const { return !(left <= right && top <= bottom); }
+  double Width() const { return right - left; }
+  double Height() const { return bottom - top; }
+  void Add(double x, double y);
+};
+
+class BoundsSurface : public platform::Surface {
+public:
+  explicit BoundsSurface(std::shared_ptr<platform::Surface> printer) : printer_(std::move(printer)) {}
+
+  // Starts a new extent; with drawing false nothing reaches the printer until the next call.
+  void Begin(bool drawing);
+  const Extent& Drawn() const { return extent_; }
+
+  void Clear() override;
+  void FillBox(double x1, double y1, double x2, double y2, Colour colour) override;
+  void Line(double x1, double y1, double x2, double y2, Colour colour) override;
+  double TextWidth(std::u16string_view text) override { return printer_->TextWidth(text); }
+  double TextHeight(std::u16string_view text) override { return printer_->TextHeight(text); }
+  double CurrentX() const override { return drawing_ ? printer_->CurrentX() : x_; }
+  double CurrentY() const override { return drawing_ ? printer_->CurrentY() : y_; }
+  void SetCurrentX(double x) override;
+  void SetCurrentY(double y) override;
+  void Print(std::u16string_view text) override;
+  platform::FontRef GetFont() const override { return printer_->GetFont(); }
+  void SetFont(platform::FontRef font) override { printer_->SetFont(std::move(font)); }
+  std::int32_t ScaleMode() const override { return printer_->ScaleMode(); }
+  void SetScaleMode(std::int32_t unit) override { printer_->SetScaleMode(unit); }
+  double ScaleWidth() const override { return printer_->ScaleWidth(); }
+  double ScaleHeight() const override { return printer_->ScaleHeight(); }
+  void SetScaleWidth(double width) override { printer_->SetScaleWidth(width); }
+  void SetScaleHeight(double height) override { printer_->SetScaleHeight(height); }
+  double ScaleX(double value, std::int32_t from, std::int32_t to) const override {
+    return printer_->ScaleX(value, from, to);
+  }
+  double ScaleY(double value, std::int32_t from, std::int32_t to) const override {
+    return printer_->ScaleY(value, from, to);
+  }
+  Colour BackColor() const override { return printer_->BackColor(); }
+  void SetBackColor(Colour colour) override { printer_->SetBackColor(colour); }
+  Colour ForeColor() const override { return printer_->ForeColor(); }
+  void SetForeColor(Colour colour) override { printer_->SetForeColor(colour); }
+  Colour Point(double x, double y) const override { return printer_->Point(x, y); }
+  platform::Image GetImage() const override { return printer_->GetImage(); }
+  void Refresh() override {
+    if (drawing_) printer_->Refresh();
+  }
+  platform::FontHandle CreateFontIndirect(const platform::LogFont& font) override;
+  platform::FontHandle SelectObject(platform::FontHandle font) override;
+  void DeleteObject(platform::FontHandle font) override;
+
+private:
+  void AddPoint(double x, double y);
+
+  std::shared_ptr<platform::Surface> printer_;
+  bool drawing_ = true;
+  Extent extent_;
+  double x_ = 0, y_ = 0; // the current position while measuring
+  std::map<platform::FontHandle, std::int32_t> escapements_;
+  platform::FontHandle selected_ = 0;
+};
+
+} // namespace quorvel::apps

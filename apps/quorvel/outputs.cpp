@@ -1,0 +1,58 @@
+#include "apps/quorvel/outputs.h"
+
+#include "platform/error.h"
+#include "platform/png.h"
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+namespace quorvel::apps {
+
+platform::PictureFormat PictureFormatFor(const CommandOptions& options, const std::string& path) {
+  if (!options.format.empty()) {
+    if (auto format = platform::PictureFormatNamed(options.format)) return *format;
+    throw CLI::ValidationError("--format",
+                               "knows png, svg, pdf and eps, not \"" + Shortened(options.format) + "\"");
+  }
+  if (auto format = platform::PictureFormatOfPath(path)) return *format;
+  throw CLI::ValidationError("--output", "cannot tell the picture format of \"" + Shortened(path) +
+                                             "\"; name a .png, .svg, .pdf or .eps file or give --format");
+}
+
+void CheckOutputPath(const std::string& option, const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  const std::string shown = Shortened(path.string());
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    throw Error(option + ": \"" + shown + "\" is not a regular file; nothing was written");
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (!fs::is_directory(folder, error))
+    throw Error(option + ": there is no folder \"" + Shortened(folder.string()) + "\" for \"" + shown +
+                "\"; nothing was written");
+  if (::access(folder.c_str(), W_OK) != 0)
+    throw Error(option + ": the folder of \"" + shown + "\" cannot be written; nothing was written");
+}
+
+void CheckDistinct(const std::vector<std::pair<std::string, std::string>>& options_and_paths) {
+  namespace fs = std::filesystem;
+  for (std::size_t i = 0; i < options_and_paths.size(); ++i)
+    for (std::size_t j = i + 1; j < options_and_paths.size(); ++j) {
+      const auto& [first, a] = options_and_paths[i];
+      const auto& [second, b] = options_and_paths[j];
+      if (a.empty() || b.empty()) continue;
+      if (fs::weakly_canonical(a) == fs::weakly_canonical(b))
+        throw Error(first + " and " + second + " both name \"" + Shortened(a) + "\"; nothing was written");
+    }
+}
+
+void WritePicture(Session& session, platform::PictureFormat format, const std::filesystem::path& path,
+                  double dpi) {
+  if (format == platform::PictureFormat::kPng) {
+    platform::WritePng(*session.Control().Picture(), path);
+  } else {
+    platform::WriteVectorPicture(session.Drawing(), format, path, 72.0 / dpi);
+  }
+}
+
+} // namespace quorvel::apps

@@ -1,0 +1,58 @@
+// One control on a headless host with the command's settings: what a single run and each line of
+// a batch build their barcode with.
+#pragma once
+
+#include "apps/quorvel/options.h"
+#include "control/barcode.h"
+#include "platform/cairo_surface.h"
+#include "platform/drawing_record.h"
+#include "platform/memory_host.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::apps {
+
+class Session {
+public:
+  // Loads the store or starts a new instance, and hands the printer over when there is one.
+  Session(const CommandOptions& options, std::shared_ptr<platform::Surface> printer = nullptr);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The settings, style and input in their order, with input in place of -d when given; then the
+  // demo input and the extent asked for. A later build starts from the extent of a new control, so
+  // that each comes out as it would on its own.
+  void Build(const std::optional<std::string>& input);
+
+  // After a Build: the new input alone, on the control as the settings left it. A printed label
+  // comes out as after a whole Build; the screen's extent may differ (a batch of pictures builds
+  // each line on a new control).
+  void ChangeInput(const std::string& input);
+
+  BarCode& Control() { return *control_; }
+  const platform::DrawingRecord& Drawing() const { return drawing_; }
+
+private:
+  const CommandOptions& options_;
+  platform::DrawingRecord drawing_;
+  std::unique_ptr<platform::MemoryHost> host_;
+  std::unique_ptr<BarCode> control_;
+  float width_twips_ = 0, height_twips_ = 0;
+  float shown_width_ = 0, shown_height_ = 0;
+  bool built_ = false;
+};
+
+// Style names in any of their forms; an unknown one is a CLI::ValidationError naming the closest.
+std::int32_t ParseStyle(const std::string& name);
+// The name a message calls the style by.
+std::string StyleDisplayName(std::int32_t style);
+
+// "EAN-13 rejects \"123\": takes 12 digits, …", without the command's prefix.
+std::string RejectionMessage(const BarCode& control);
+// How an accepted input was read where a user may mean something else, one note a line.
+std::vector<std::string> ReadingNotes(const BarCode& control);
+
+} // namespace quorvel::apps

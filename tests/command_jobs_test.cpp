@@ -1,0 +1,487 @@
+// The command for everyday jobs: reasons for rejected input, printed numbers with their check
+// digit, lengths with units, vector pictures, batches, and runs that fail leaving nothing behind.
+#include "platform/png.h"
+#include "support/command_runner.h"
+#include "support/reader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using Outcome = testing::CommandRun;
+using Json = nlohmann::json;
+
+class CommandJobs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!testing::kHaveCommand) GTEST_SKIP() << "the quorvel command is not built";
+    folder_ = std::filesystem::temp_directory_path() / ("quorvel-jobs-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  std::string File(const std::string& name) const { return (folder_ / name).string(); }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(CommandJobs, RejectedInputSaysWhyInMessageAndDump) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {{"-s", "EAN13", "-d", "4006381333931"},
+       "takes 12 digits, or 14 or 17 with a 2- or 5-digit add-on; the check "
+       "digit is computed; 13 given"},
+      {{"-s", "EAN-8", "-d", "12345"}, "takes 7 digits, or 9 or 12"},
+      {{"-s", "EAN13", "-d", "40063813339x"}, "no character 'x' (at position 12); it takes digits only"},
+      {{"-s", "Code 39", "-d", "ab"}, "no character 'a' (at position 1); it takes"},
+      {{"-s", "UPC-E", "-d", "2234567"}, "number system 0 or 1"},
+      {{"-s", "ISBN", "-d", "12345"}, "takes 9 digits"},
+      {{"-s", "Code128C", "-d", "123"}, "even number of digits; 3 given"},
+      {{"-s", "Codabar", "-d", std::string(41, '1')}, "1 to 40 characters; 41 given"},
+      {{"-s", "PZN", "-d", "1234567"}, "takes 6 digits"},
+      {{"-s", "DUN-14", "-d", "123"}, "takes 13 digits"},
+      {{"-s", "Interleaved25", "-d", "123", "--set", "UseCheckCode=false", "--set", "Add0ToInt25=false"},
+       "even number of digits; 3 given"},
+      {{"-s", "OPC", "-d", "12"}, "takes 9 digits"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[1] + " " + row.args[3]);
+    std::vector<std::string> args = row.args;
+    args.push_back("--dump");
+    const Outcome r = testing::RunQuorvel(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, row.reason)) << r.err;
+    EXPECT_EQ(Count(r.err, "quorvel:"), 1) << r.err;
+    EXPECT_TRUE(Has(Json::parse(r.out)["RejectReason"].get<std::string>(), row.reason)) << r.out;
+  }
+  // A number written with its check digit is pointed to --number; one whose digit is wrong is not.
+  EXPECT_TRUE(Has(testing::RunQuorvel({"-s", "EAN13", "-d", "4006381333931"}).err,
+                  "13 given - is the last digit its check digit? use --number 4006381333931"));
+  EXPECT_FALSE(Has(testing::RunQuorvel({"-s", "EAN13", "-d", "4006381333932"}).err, "--number"));
+  // An accepted input clears the reason.
+  const Outcome good = testing::RunQuorvel({"-s", "EAN13", "-d", "400638133393", "--dump"});
+  EXPECT_EQ(Json::parse(good.out)["RejectReason"], "");
+  // A long input is quoted shortened.
+  const Outcome long_input = testing::RunQuorvel({"-s", "EAN13", "-d", std::string(100000, '7')});
+  EXPECT_EQ(long_input.status, 1);
+  EXPECT_LT(long_input.err.size(), 400u) << long_input.err.substr(0, 400);
+}
+
+TEST_F(CommandJobs, NumbersAsPrintedAreCheckedAndHandedOverWithoutTheirCheckDigit) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string output; // BarCodeOutput, or a part of the message
+  };
+  const Row rows[] = {
+      {{"--number", "036000291452", "-s", "UPC_A"}, 0, "036000291452"},
+      {{"--number", "036000291452"}, 0, "036000291452"}, // twelve digits: UPC-A
+      {{"--number", "036000291453"}, 1, "check digit should be 2"},
+      {{"--number", "4006381333931"}, 0, "4006381333931"},
+      {{"--number", "4006381333931+12"}, 0, "4006381333931 12"},
+      {{"--number", "96385074"}, 0, "96385074"},
+      {{"--number", "9780306406157", "-s", "ISBN"}, 0, "9780306406157"},
+      {{"--number", "0-306-40615-2"}, 0, "9780306406157"}, // ISBN-10 with its check character
+      {{"--number", "0-306-40615-3"}, 1, "check digit should be 2"},
+      {{"--number", "4912345678904", "-s", "JAN13"}, 0, "4912345678904"},
+      {{"--number", "4006381333932", "-s", "EAN13"}, 1, "check digit should be 1"},
+      {{"--number", "0360002914520", "-s", "UPC_A"}, 1, "is it a number of this style?"},
+      {{"--number", "12345", "-s", "CODE39"}, 2, "give the input with -d"},
+      {{"--number", "123"}, 2, "give --style"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    std::vector<std::string> args = row.args;
+    args.push_back("--dump");
+    const Outcome r = testing::RunQuorvel(args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    if (row.status == 0) {
+      EXPECT_EQ(Json::parse(r.out)["BarCodeOutput"], row.output) << r.out;
+    } else {
+      EXPECT_TRUE(Has(r.err, row.output)) << r.err;
+    }
+  }
+}
+
+TEST_F(CommandJobs, NotesSayHowAnInputWasReadUnlessQuiet) {
+  const Outcome upc = testing::RunQuorvel({"-s", "UPC_A", "-d", "036000291452"});
+  EXPECT_EQ(upc.status, 0);
+  EXPECT_TRUE(Has(upc.err, "as the UPC-E number 0360002 with the add-on 91452")) << upc.err;
+  EXPECT_TRUE(Has(upc.err, "--number")) << upc.err;
+  EXPECT_EQ(testing::RunQuorvel({"-s", "UPC_A", "-d", "036000291452", "-q"}).err, "");
+  EXPECT_EQ(testing::RunQuorvel({"-s", "UPC_A", "-d", "03600029145"}).err, "");
+}
+
+TEST_F(CommandJobs, UsageErrorsNameTheOptionAndWhatWasWrong) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{}, "usage: quorvel"},
+      {{"--dpi", "nan", "-d", "A"}, "--dpi"},
+      {{"--dpi", "0", "-d", "A"}, "from 1 to 14400"},
+      {{"--width", "inf", "-d", "A"}, "finite"},
+      {{"--width", "0", "-d", "A"}, "above zero"},
+      {{"--width", "-5mm", "-d", "A"}, "above zero"},
+      {{"--width", "20001", "-d", "A"}, "whole pixels"},
+      {{"--height", "1e300mm", "-d", "A"}, "whole pixels from 1 to 20000"},
+      {{"--height", "1e308", "-d", "A"}, "whole pixels from 1 to 20000"},
+      {{"--width", "300in", "-d", "A"}, "whole pixels from 1 to 20000"},
+      {{"--width", "0.001mm", "-d", "A"}, "whole pixels from 1 to 20000"},
+      {{"--width", "12furlongs", "-d", "A"}, "3mm"},
+      {{"-d", "A", "--print", "p.pdf", "--printer-dpi", "nan"}, "--printer-dpi"},
+      {{"-d", "A", "--print", "p.pdf", "--page", "1e-300x1e300"}, "--page"},
+      {{"-d", "A", "--print", "p.pdf", "--page", "0x10"}, "above zero"},
+      {{"-d", "A", "--print", "p.pdf", "--at", "1e38,0"}, "--at"},
+      {{"-d", "A", "--print", "p.pdf", "--print-module", "nan"}, "--print-module"},
+      {{"-d", "A", "--at", "1,1"}, "needs --print"},
+      {{"--set", "Orientation=7", "-d", "A"}, "qv_0 (1), qv_90 (2), qv_180 (3), qv_270 (4)"},
+      {{"--set", "AutoSize=9", "-d", "A"}, "qv_NoAutoSize"},
+      {{"-s", "EAN14"}, "did you mean EAN-13"},
+      {{"-s", "CODE39", "-d", "A", "-o", "x.gif"}, "--format"},
+      {{"--batch", "-", "-d", "A"}, "leave out -d"},
+      {{"--jobs", "2", "-d", "A"}, "is for --batch"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.empty() ? "(none)" : row.args.front() + " " + row.args[1]);
+    const Outcome r = testing::RunQuorvel(row.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err, row.message)) << r.err;
+    EXPECT_EQ(r.out, "");
+    if (!row.args.empty()) {
+      EXPECT_EQ(r.err.rfind("quorvel: ", 0), 0u) << r.err;
+    }
+    EXPECT_LE(Count(r.err, "quorvel: "), 1) << r.err;
+  }
+}
+
+TEST_F(CommandJobs, LengthsWithUnitsAndSymbolsOffThePage) {
+  // 20 mm at 96 pixels per inch are 76 pixels; a bare number stays pixels.
+  const Outcome sized = testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--set", "AutoSize=qv_NoAutoSize",
+                                             "--width", "20mm", "--height", "100", "-o", File("w.png")});
+  ASSERT_EQ(sized.status, 0) << sized.err;
+  const platform::Image image = platform::ReadPng(File("w.png"));
+  EXPECT_EQ(image.width, 76);
+  EXPECT_EQ(image.height, 100);
+
+  // Millimetres and inches meet at the same place as the default centimetres.
+  const auto printed = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"-s", "CODE39", "-d", "AB", "--print", File("p.pdf"), "--dump"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome r = testing::RunQuorvel(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 ? Json::parse(r.out)["Properties"] : Json();
+  };
+  EXPECT_FLOAT_EQ(printed({"--print-module", "0.33mm"})["PrinterLineWidth"].get<double>(),
+                  printed({"--print-module", "0.033"})["PrinterLineWidth"].get<double>());
+  EXPECT_NEAR(printed({"--print-height", "1in"})["PrinterBarcodeHeight"].get<double>(), 2.54, 1e-5);
+
+  const Outcome off = testing::RunQuorvel(
+      {"-s", "CODE39", "-d", "AB", "--print", File("off.pdf"), "--page", "100x50mm", "--at", "90mm,5mm"});
+  EXPECT_EQ(off.status, 2);
+  EXPECT_TRUE(Has(off.err, "x 90.0 to")) << off.err;
+  EXPECT_TRUE(Has(off.err, "100.0 x 50.0 mm")) << off.err;
+  EXPECT_FALSE(std::filesystem::exists(File("off.pdf")));
+}
+
+TEST_F(CommandJobs, AFailingRunLeavesNoPartialSetOfOutputs) {
+  const Outcome r = testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--save", File("s.json"), "-o",
+                                         File("missing/o.png"), "--print", File("p.pdf")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Has(r.err, "missing")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(File("s.json")));
+  EXPECT_FALSE(std::filesystem::exists(File("p.pdf")));
+  const Outcome same =
+      testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--save", File("same.png"), "-o", File("same.png")});
+  EXPECT_EQ(same.status, 2);
+  EXPECT_TRUE(Has(same.err, "both name")) << same.err;
+  EXPECT_FALSE(std::filesystem::exists(File("same.png")));
+  std::filesystem::create_directories(File("folder.png"));
+  const Outcome folder =
+      testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--save", File("s.json"), "-o", File("folder.png")});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(File("s.json")));
+}
+
+TEST_F(CommandJobs, VectorPicturesRenderToThePngsBars) {
+  if (std::system("rsvg-convert --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "rsvg-convert is not installed";
+  if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler) is not installed";
+  const auto dark = [](std::uint32_t rgb) {
+    return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) < 384;
+  };
+  for (const std::string orientation : {"qv_0", "qv_90"}) {
+    SCOPED_TRACE(orientation);
+    for (const std::string format : {"png", "svg", "pdf", "eps"})
+      ASSERT_EQ(testing::RunQuorvel({"-s", "EAN13", "-d", "590123412345", "--set",
+                                     "Orientation=" + orientation, "-o", File("e." + format)})
+                    .status,
+                0);
+    std::ifstream eps(File("e.eps"));
+    std::string head(23, ' ');
+    eps.read(head.data(), 23);
+    EXPECT_EQ(head, "%!PS-Adobe-3.0 EPSF-3.0");
+
+    // Rendered by independent renderers at the screen's 96 pixels per inch.
+    ASSERT_EQ(std::system(("rsvg-convert '" + File("e.svg") + "' -o '" + File("svg.png") + "'").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("pdftoppm -r 96 -png -singlefile '" + File("e.pdf") + "' '" + File("pdf") + "'").c_str()),
+              0);
+    const platform::Image png = platform::ReadPng(File("e.png"));
+    for (const std::string rendered : {"svg", "pdf"}) {
+      SCOPED_TRACE(rendered);
+      const platform::Image vector = platform::ReadPng(File(rendered + ".png"));
+      ASSERT_EQ(vector.width, png.width);
+      ASSERT_EQ(vector.height, png.height);
+      // The middle holds bars alone: pixel for pixel the same. Elsewhere only the digits' edges
+      // may be smoothed.
+      int middle_differing = 0, differing = 0, dark_pixels = 0;
+      for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x) {
+          const bool differs = dark(png.At(x, y)) != dark(vector.At(x, y));
+          dark_pixels += dark(png.At(x, y));
+          differing += differs;
+          const bool middle =
+              x > png.width / 4 && x < png.width * 3 / 4 && y > png.height / 4 && y < png.height * 3 / 4;
+          middle_differing += middle && differs;
+        }
+      EXPECT_EQ(middle_differing, 0);
+      EXPECT_LT(differing, dark_pixels / 50) << differing << " of " << dark_pixels;
+      const auto reading = testing::Read(vector, testing::Symbology::Ean13);
+      EXPECT_TRUE(reading.found);
+      EXPECT_EQ(reading.text, "5901234123457");
+    }
+  }
+  const Outcome text = testing::RunQuorvel({"-s", "EAN13", "-d", "590123412345", "-o", File("t.svg")});
+  std::ifstream svg(File("t.svg"));
+  const std::string content((std::istreambuf_iterator<char>(svg)), {});
+  EXPECT_TRUE(Has(content, ">5</text>")) << "the digits are text";
+}
+
+TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
+  // Inputs of different lengths: each picture must start from a new control's extent.
+  const std::vector<std::string> inputs = {"A", "Code128-2001 with a long tail", "x/../../y", "B2"};
+  {
+    std::ofstream lines(File("in.txt"));
+    for (const std::string& input : inputs)
+      lines << input << '\n';
+    lines << "\n\xC3\xA9\n"; // a blank line is skipped; é is not in Code 128
+  }
+  std::filesystem::create_directories(File("out"));
+  const Outcome batch = testing::RunQuorvel({"--batch", File("in.txt"), "-s", "Code 128", "--jobs", "3", "-o",
+                                             File("out/{n:03}-{data}.png"), "--dump"});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_TRUE(Has(batch.err, "line 6: Code 128 rejects")) << batch.err;
+  EXPECT_TRUE(Has(batch.err, "4 of 5 barcodes made, 1 rejected")) << batch.err;
+  EXPECT_FALSE(Has(batch.err, "\r")) << "a progress bar where no terminal is";
+  std::vector<std::string> dumps;
+  for (std::size_t at = 0, end; (end = batch.out.find('\n', at)) != std::string::npos; at = end + 1)
+    dumps.push_back(batch.out.substr(at, end - at));
+  ASSERT_EQ(dumps.size(), 5u) << batch.out;
+  EXPECT_EQ(Json::parse(dumps[1])["BarCodeInput"], inputs[1]);
+  EXPECT_EQ(Json::parse(dumps[4])["ValidInput"], false);
+
+  const std::vector<std::string> names = {"001-A.png", "002-Code128-2001_with_a_long_tail.png",
+                                          "003-x_.._.._y.png", "004-B2.png"};
+  // Settings before and after the input, as the batch had them.
+  const auto same_as_single_runs = [&](const std::vector<std::string>& before,
+                                       const std::vector<std::string>& after) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      ASSERT_TRUE(std::filesystem::exists(File("out/" + names[i])));
+      std::vector<std::string> args = before;
+      args.insert(args.end(), {"-s", "Code 128", "-d", inputs[i], "-o", File("single.png")});
+      args.insert(args.end(), after.begin(), after.end());
+      ASSERT_EQ(testing::RunQuorvel(args).status, 0);
+      EXPECT_TRUE(Bytes(File("out/" + names[i])) == Bytes(File("single.png")));
+    }
+  };
+  same_as_single_runs({}, {});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("out")), {}), 4);
+  // A turned control comes back at another extent: one worker's lines must not build on each other.
+  const std::vector<std::string> turned = {"--set", "Orientation=qv_270"};
+  for (const bool turned_first : {true, false}) {
+    SCOPED_TRACE(turned_first);
+    std::vector<std::string> args = turned_first ? turned : std::vector<std::string>{};
+    args.insert(args.end(), {"--batch", File("in.txt"), "-s", "Code 128", "--jobs", "1", "-o",
+                             File("out/{n:03}-{data}.png")});
+    if (!turned_first) args.insert(args.end(), turned.begin(), turned.end());
+    EXPECT_EQ(testing::RunQuorvel(args).status, 1);
+    same_as_single_runs(turned_first ? turned : std::vector<std::string>{},
+                        turned_first ? std::vector<std::string>{} : turned);
+  }
+
+  // A file that cannot be written (its name too long) stops the batch, which takes back what it wrote.
+  {
+    std::ofstream lines(File("fail.txt"));
+    lines << "A\nB\n" << std::string(100, 'C') << "\nD\n";
+  }
+  std::filesystem::create_directories(File("failing"));
+  const Outcome failed = testing::RunQuorvel({"--batch", File("fail.txt"), "-s", "Code 128", "--jobs", "1",
+                                              "-o", File("failing/" + std::string(160, 'p') + "{data}.png")});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_TRUE(Has(failed.err, "line 3: ")) << failed.err;
+  EXPECT_TRUE(Has(failed.err, "removed the 2 files")) << failed.err;
+  EXPECT_TRUE(std::filesystem::is_empty(File("failing")));
+
+  const Outcome stopped =
+      testing::RunQuorvel({"--batch", File("in.txt"), "-s", "EAN13", "--stop-on-error", "--jobs", "1"});
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_TRUE(Has(stopped.err, "line 1: EAN-13 rejects")) << stopped.err;
+  EXPECT_EQ(Count(stopped.err, "rejects"), 1) << stopped.err;
+
+  const Outcome clash =
+      testing::RunQuorvel({"--batch", File("in.txt"), "-s", "CODE128", "-o", File("same.png")});
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_TRUE(Has(clash.err, "put {n} in the name")) << clash.err;
+  EXPECT_FALSE(std::filesystem::exists(File("same.png")));
+}
+
+TEST_F(CommandJobs, ABatchOnATerminalShowsItsProgress) {
+  if (std::system("script --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "script (util-linux) is not installed";
+  {
+    std::ofstream lines(File("many.txt"));
+    for (int i = 0; i < 400; ++i)
+      lines << 100000000000LL + i << '\n';
+  }
+#ifdef QUORVEL_COMMAND
+  const std::string binary = QUORVEL_COMMAND;
+#else
+  const std::string binary;
+#endif
+  const std::string command = binary + " --batch " + File("many.txt") + " -s EAN13 --jobs 1";
+  ASSERT_EQ(std::system(("script -qec '" + command + "' " + File("typescript") + " > /dev/null").c_str()), 0);
+  const std::string shown = Bytes(File("typescript"));
+  EXPECT_TRUE(Has(shown, "] 0/400") || Has(shown, "/400\r")) << shown;
+  EXPECT_TRUE(Has(shown, "\rquorvel: 400 of 400 barcodes made")) << shown;
+}
+
+TEST_F(CommandJobs, ALabelSheetCarriesEveryBarcodeCentredInItsLabel) {
+  if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler) is not installed";
+  // 24 labels a page: 30 lines fill one page and start a second.
+  std::vector<std::string> numbers;
+  {
+    std::ofstream lines(File("numbers.txt"));
+    for (int i = 0; i < 30; ++i) {
+      numbers.push_back(std::to_string(400638133300LL + i * 7));
+      lines << numbers.back() << '\n';
+    }
+  }
+  const Outcome r = testing::RunQuorvel({"--batch", File("numbers.txt"), "-s", "EAN13", "--print",
+                                         File("sheet.pdf"), "--sheet", "A4-3x8", "--dump"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "30 of 30 labels printed on 2 pages")) << r.err;
+  std::vector<std::string> expected; // with the check digits the control computed
+  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+    expected.push_back(Json::parse(r.out.substr(at, end - at))["BarCodeOutput"]);
+  ASSERT_EQ(expected.size(), numbers.size());
+
+  constexpr int kDpi = 200;
+  const double dots_per_mm = kDpi / 25.4;
+  for (int page = 1; page <= 2; ++page) {
+    const std::string stem = File("page");
+    ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(kDpi) + " -gray -png -singlefile -f " +
+                           std::to_string(page) + " -l " + std::to_string(page) + " '" + File("sheet.pdf") +
+                           "' '" + stem + "'")
+                              .c_str()),
+              0);
+    const platform::Image sheet = platform::ReadPng(stem + ".png");
+    for (int label = 0; label < 24 && (page - 1) * 24 + label < 30; ++label) {
+      const std::size_t index = static_cast<std::size_t>((page - 1) * 24 + label);
+      SCOPED_TRACE(index);
+      // A4-3x8: labels of 70 x 37 mm from 0.5 mm down the page.
+      const int left = static_cast<int>((label % 3) * 70 * dots_per_mm);
+      const int top = static_cast<int>((0.5 + (label / 3) * 37) * dots_per_mm);
+      platform::Image cell{
+          static_cast<int>(70 * dots_per_mm) - 1, static_cast<int>(37 * dots_per_mm) - 1, {}};
+      int ink_left = cell.width, ink_right = -1;
+      for (int y = 0; y < cell.height; ++y)
+        for (int x = 0; x < cell.width; ++x) {
+          const std::uint32_t pixel = sheet.At(left + x, top + y);
+          cell.pixels.push_back(pixel);
+          if ((pixel & 0xFF) < 128) ink_left = std::min(ink_left, x), ink_right = std::max(ink_right, x);
+        }
+      const testing::Reading reading = testing::Read(cell, testing::Symbology::Ean13);
+      ASSERT_TRUE(reading.found);
+      EXPECT_EQ(reading.text, expected[index]);
+      // Centred across, within a dot or two of rounding.
+      EXPECT_NEAR(ink_left, cell.width - 1 - ink_right, 3);
+    }
+  }
+
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row refused[] = {
+      {{"--sheet", "3x8", "--label", "80x37"}, "do not fit the page"},
+      {{"--sheet", "A4-9x9"}, "A4-3x8"},
+      {{"--sheet", "2x2", "--set", "PrinterLineWidth=0.2"}, "larger than the label"},
+      {{"--sheet", "A4-3x8", "--at", "1,1"}, "centres each"},
+      {{"--sheet", "3x8", "--margins", "-1"}, "zero or more"},
+  };
+  for (const Row& row : refused) {
+    SCOPED_TRACE(row.args[1]);
+    std::vector<std::string> args = {"--batch", File("numbers.txt"), "-s",
+                                     "EAN13",   "--print",           File("no.pdf")};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Outcome bad = testing::RunQuorvel(args);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(Has(bad.err, row.message)) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(File("no.pdf")));
+  }
+  const Outcome svg = testing::RunQuorvel(
+      {"--batch", File("numbers.txt"), "-s", "EAN13", "--print", File("no.svg"), "--sheet", "A4-3x8"});
+  EXPECT_EQ(svg.status, 2);
+  EXPECT_TRUE(Has(svg.err, "holds one page")) << svg.err;
+}
+
+TEST_F(CommandJobs, HelpGroupsTheJobsAndTheManPageKeepsUp) {
+  const Outcome help = testing::RunQuorvel({"--help"});
+  ASSERT_EQ(help.status, 0);
+  for (const char* heading : {"Make a picture", "Print", "Batch", "Inspect", "Settings", "Examples"})
+    EXPECT_TRUE(Has(help.out, std::string("\n") + heading)) << heading;
+  EXPECT_FALSE(Has(help.out, "TEXT")) << "parser type labels";
+  std::ifstream page(std::filesystem::path(__FILE__).parent_path().parent_path() / "apps/quorvel/quorvel.1");
+  const std::string man((std::istreambuf_iterator<char>(page)), {});
+  // Every option of the help is in the man page (apps/quorvel/make-man writes it), which escapes
+  // its hyphens.
+  for (std::size_t at = help.out.find("\n  --"); at != std::string::npos;
+       at = help.out.find("\n  --", at + 1)) {
+    const std::string option = help.out.substr(at + 3, help.out.find_first_of(" \n", at + 3) - at - 3);
+    std::string escaped;
+    for (char c : option)
+      escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_TRUE(Has(man, escaped)) << option;
+  }
+}
+
+} // namespace
+} // namespace quorvel
