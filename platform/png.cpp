@@ -3,8 +3,10 @@
 #include "platform/cairo_support.h"
 #include "platform/error.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace quorvel::platform {
 
@@ -30,35 +33,119 @@ cairo_status_t TakeBytes(void* closure, unsigned char* data, unsigned int length
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Barcodes are long runs of the same bytes: more effort buys few bytes.
+constexpr int kCompressionLevel = 6;
+
 std::string Describe(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
 }
 
 } // namespace
 
-std::vector<std::uint8_t> EncodePng(const Image& image) {
-  if (image.width <= 0 || image.height <= 0) throw Error("cannot encode an empty picture as PNG");
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    throw Error("cannot hold a picture of " + std::to_string(image.width) + " x " +
-                std::to_string(image.height) + " pixels");
+std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int height,
+                                    std::ptrdiff_t stride_pixels, double dots_per_inch) {
+  if (width <= 0 || height <= 0) throw Error("cannot encode an empty picture as PNG");
+  const auto row = [&](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels; };
+
+  // The colours in the order met, while there are at most 256.
+  std::vector<std::uint32_t> palette;
+  std::uint32_t last = 0xFFFFFFFFu;
+  for (int y = 0; y < height && palette.size() <= 256; ++y)
+    for (const std::uint32_t* p = row(y); p != row(y) + width; ++p) {
+      const std::uint32_t rgb = *p & 0xFFFFFFu;
+      if (rgb == last) continue;
+      last = rgb;
+      if (std::find(palette.begin(), palette.end(), rgb) == palette.end()) {
+        palette.push_back(rgb);
+        if (palette.size() > 256) break;
+      }
+    }
+  const bool indexed = palette.size() <= 256;
+  const bool black_and_white = indexed && std::all_of(palette.begin(), palette.end(), [](std::uint32_t c) {
+                                 return c == 0 || c == 0xFFFFFFu;
+                               });
+  int bits = 8;
+  if (indexed) bits = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
+  if (black_and_white) palette = {0, 0xFFFFFFu}; // grey levels: 0 black, 1 white
+
+  const std::size_t row_bytes =
+      indexed ? (static_cast<std::size_t>(width) * bits + 7) / 8 : width * std::size_t{3};
+  std::vector<std::uint8_t> raw((row_bytes + 1) * height);
+  std::uint8_t* out = raw.data();
+  for (int y = 0; y < height; ++y) {
+    *out++ = 0; // no filter
+    const std::uint32_t* p = row(y);
+    if (!indexed) {
+      for (int x = 0; x < width; ++x, out += 3)
+        out[0] = static_cast<std::uint8_t>(p[x] >> 16), out[1] = static_cast<std::uint8_t>(p[x] >> 8),
+        out[2] = static_cast<std::uint8_t>(p[x]);
+      continue;
+    }
+    std::fill(out, out + row_bytes, 0);
+    std::uint32_t known = palette[0] + 1;
+    unsigned index = 0;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t rgb = p[x] & 0xFFFFFFu;
+      if (rgb != known) {
+        known = rgb;
+        index = static_cast<unsigned>(std::find(palette.begin(), palette.end(), rgb) - palette.begin());
+      }
+      const std::size_t bit = static_cast<std::size_t>(x) * bits;
+      out[bit / 8] |= static_cast<std::uint8_t>(index << (8 - bits - bit % 8));
+    }
+    out += row_bytes;
   }
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < image.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.width; ++x)
-      row[x] = image.At(x, y) & 0xFFFFFFu;
+
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> chunk;
+  const auto put32 = [&](std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      chunk.push_back(static_cast<std::uint8_t>(value >> shift));
+  };
+  const auto emit = [&](const char* type) {
+    const auto length = static_cast<std::uint32_t>(chunk.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+      png.push_back(static_cast<std::uint8_t>(length >> shift));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    const uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      png.push_back(static_cast<std::uint8_t>(crc >> shift));
+    chunk.clear();
+  };
+  put32(static_cast<std::uint32_t>(width));
+  put32(static_cast<std::uint32_t>(height));
+  chunk.push_back(static_cast<std::uint8_t>(bits));
+  chunk.push_back(black_and_white ? 0 : indexed ? 3 : 2); // grey, palette or RGB
+  chunk.insert(chunk.end(), {0, 0, 0});                   // deflate, adaptive filters, no interlace
+  emit("IHDR");
+  if (dots_per_inch > 0) {
+    const auto per_metre = static_cast<std::uint32_t>(std::lround(dots_per_inch / 0.0254));
+    put32(per_metre);
+    put32(per_metre);
+    chunk.push_back(1); // the unit is the metre
+    emit("pHYs");
   }
-  cairo_surface_mark_dirty(surface);
-  std::vector<std::uint8_t> bytes;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw Error(std::string("cannot encode PNG: ") + cairo_status_to_string(status));
-  return bytes;
+  if (indexed && !black_and_white) {
+    for (const std::uint32_t rgb : palette)
+      chunk.insert(chunk.end(), {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                                 static_cast<std::uint8_t>(rgb)});
+    emit("PLTE");
+  }
+  uLongf packed = compressBound(static_cast<uLong>(raw.size()));
+  chunk.resize(packed);
+  if (compress2(chunk.data(), &packed, raw.data(), static_cast<uLong>(raw.size()), kCompressionLevel) != Z_OK)
+    throw Error("cannot compress a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels");
+  chunk.resize(packed);
+  emit("IDAT");
+  emit("IEND");
+  return png;
+}
+
+std::vector<std::uint8_t> EncodePng(const Image& image, double dots_per_inch) {
+  return EncodePng(image.pixels.data(), image.width, image.height, image.width, dots_per_inch);
 }
 
 Image DecodePng(std::span<const std::uint8_t> bytes) {
@@ -85,10 +172,10 @@ Image DecodePng(std::span<const std::uint8_t> bytes) {
   return image;
 }
 
-void WritePng(const Image& image, const std::filesystem::path& path) {
+void WritePng(const Image& image, const std::filesystem::path& path, double dots_per_inch) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = EncodePng(image);
+    bytes = EncodePng(image, dots_per_inch);
   } catch (const Error& error) {
     throw Error("cannot write " + Describe(path) + ": " + error.what());
   }
