@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -408,6 +409,10 @@ struct CairoSurface::Impl {
         cairo_surface_destroy(window);
         if (status != CAIRO_STATUS_SUCCESS)
           throw Error(std::string("drawing failed: ") + cairo_status_to_string(status));
+        // cairo may set the unused byte; the picture's pixels are 0x00RRGGBB.
+        for (int y = top; y < top + height; ++y)
+          for (std::uint32_t& pixel : std::span(Row(y) + left, static_cast<std::size_t>(width)))
+            pixel &= 0xFFFFFFu;
         dirty.Add(left, top, left + width - 1, top + height - 1);
       }
     return shaped.advance;
@@ -594,16 +599,7 @@ Image CairoSurface::GetImage() const {
                 std::to_string(impl_->asked_height_px) + " pixels is larger than allowed (" +
                 std::to_string(kPictureSideLimit) + " pixels a side, " + std::to_string(kPicturePixelLimit) +
                 " in all)");
-  Image image;
-  image.width = impl_->width_px;
-  image.height = impl_->height_px;
-  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint32_t* row = impl_->Row(y);
-    for (int x = 0; x < image.width; ++x)
-      image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFFu;
-  }
-  return image;
+  return Image{impl_->width_px, impl_->height_px, impl_->pixels};
 }
 
 void CairoSurface::Refresh() {}
