@@ -10,6 +10,7 @@
 #include <cairo.h>
 #include <cmath>
 #include <compare>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
@@ -490,6 +491,13 @@ void CairoSurface::Line(double x1, double y1, double x2, double y2, Colour colou
 
 double CairoSurface::TextWidth(std::u16string_view text) {
   return impl_->UnitsX(impl_->SurfaceFont().Advance(text));
+}
+
+std::string CairoSurface::TextMeasureKey() const {
+  // Widths follow the font's pixels per point and the horizontal unit alone.
+  char key[96];
+  std::snprintf(key, sizeof key, "screen %a %a %a", impl_->tppx, impl_->tppy, impl_->units_per_twip_x);
+  return key;
 }
 
 double CairoSurface::TextHeight(std::u16string_view) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <compare>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -409,6 +410,13 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour col
 double PrinterSurface::TextWidth(std::u16string_view text) {
   return impl_->UnitsX(impl_->Advance(text));
 }
+std::string PrinterSurface::TextMeasureKey() const {
+  char key[96];
+  std::snprintf(key, sizeof key, "printer %d %a %a", impl_->raster ? 1 : 0, impl_->dpi,
+                impl_->TwipsPerX(impl_->scale_mode));
+  return key;
+}
+
 double PrinterSurface::TextHeight(std::u16string_view) {
   return impl_->UnitsY(impl_->CellHeight());
 }
