@@ -43,7 +43,7 @@ constexpr std::size_t kAdvanceCacheLimit = 256;
 // cairo's image surfaces end at this many pixels a side; the picture is drawn over windows of it.
 constexpr int kCairoSideLimit = 32767;
 // The largest picture held, a side and in all; a larger one draws nothing and cannot be read.
-constexpr int kPictureSideLimit = 100000;
+constexpr int kPictureSideLimit = 1 << 24;
 constexpr std::int64_t kPicturePixelLimit = std::int64_t{1} << 28;
 
 int DevicePixel(double pixels) {

@@ -33,8 +33,35 @@ cairo_status_t TakeBytes(void* closure, unsigned char* data, unsigned int length
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Barcodes are long runs of the same bytes: more effort buys few bytes.
-constexpr int kCompressionLevel = 6;
+// Barcodes are long runs of the same bytes: more effort buys a tenth of the bytes at twice the time.
+constexpr int kCompressionLevel = 3;
+
+// One compressor per thread, reset for each picture: setting one up costs more than a small
+// barcode's whole compression.
+struct Compressor {
+  z_stream stream{};
+  bool ready = false;
+  Compressor() { ready = deflateInit(&stream, kCompressionLevel) == Z_OK; }
+  ~Compressor() {
+    if (ready) deflateEnd(&stream);
+  }
+};
+
+// Empty on failure.
+std::vector<std::uint8_t> Deflate(std::vector<std::uint8_t>& raw) {
+  thread_local Compressor compressor;
+  std::vector<std::uint8_t> packed;
+  if (!compressor.ready || deflateReset(&compressor.stream) != Z_OK) return packed;
+  z_stream& stream = compressor.stream;
+  packed.resize(deflateBound(&stream, static_cast<uLong>(raw.size())));
+  stream.next_in = raw.data();
+  stream.avail_in = static_cast<uInt>(raw.size());
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(packed.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return {};
+  packed.resize(stream.total_out);
+  return packed;
+}
 
 std::string Describe(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
@@ -48,9 +75,15 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
   const auto row = [&](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels; };
 
   // The colours in the order met, while there are at most 256.
+  // Rows of bars repeat the row above; they are read once.
+  const auto repeats = [&](int y) {
+    return y > 0 &&
+           std::memcmp(row(y), row(y - 1), static_cast<std::size_t>(width) * sizeof(std::uint32_t)) == 0;
+  };
   std::vector<std::uint32_t> palette;
   std::uint32_t last = 0xFFFFFFFFu;
-  for (int y = 0; y < height && palette.size() <= 256; ++y)
+  for (int y = 0; y < height && palette.size() <= 256; ++y) {
+    if (repeats(y)) continue;
     for (const std::uint32_t* p = row(y); p != row(y) + width; ++p) {
       const std::uint32_t rgb = *p & 0xFFFFFFu;
       if (rgb == last) continue;
@@ -60,6 +93,7 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
         if (palette.size() > 256) break;
       }
     }
+  }
   const bool indexed = palette.size() <= 256;
   const bool black_and_white = indexed && std::all_of(palette.begin(), palette.end(), [](std::uint32_t c) {
                                  return c == 0 || c == 0xFFFFFFu;
@@ -75,6 +109,11 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
   for (int y = 0; y < height; ++y) {
     *out++ = 0; // no filter
     const std::uint32_t* p = row(y);
+    if (repeats(y)) {
+      std::memcpy(out, out - row_bytes - 1, row_bytes);
+      out += row_bytes;
+      continue;
+    }
     if (!indexed) {
       for (int x = 0; x < width; ++x, out += 3)
         out[0] = static_cast<std::uint8_t>(p[x] >> 16), out[1] = static_cast<std::uint8_t>(p[x] >> 8),
@@ -133,12 +172,10 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
                                  static_cast<std::uint8_t>(rgb)});
     emit("PLTE");
   }
-  uLongf packed = compressBound(static_cast<uLong>(raw.size()));
-  chunk.resize(packed);
-  if (compress2(chunk.data(), &packed, raw.data(), static_cast<uLong>(raw.size()), kCompressionLevel) != Z_OK)
+  chunk = Deflate(raw);
+  if (chunk.empty())
     throw Error("cannot compress a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels");
-  chunk.resize(packed);
   emit("IDAT");
   emit("IEND");
   return png;

@@ -401,10 +401,10 @@ TEST(CairoSurface, PicturesPastCairosSideLimitDrawWhole) {
 
 TEST(CairoSurface, APictureTooLargeToHoldFailsOnlyWhenRead) {
   auto surface = platform::CreateControlSurface(15, 15);
-  EXPECT_NO_THROW(surface->SetExtent(15.0 * 200000, 3600));
+  EXPECT_NO_THROW(surface->SetExtent(15.0 * 2000000, 3600)); // 480 million pixels
   EXPECT_NO_THROW(surface->FillBox(0, 0, 3000, 3000, 0));
   EXPECT_NO_THROW(surface->Clear());
-  EXPECT_EQ(surface->PixelWidth(), 200000);
+  EXPECT_EQ(surface->PixelWidth(), 2000000);
   EXPECT_THROW(surface->GetImage(), Error);
   surface->SetExtent(1500, 1500);
   EXPECT_EQ(surface->GetImage().width, 100);
