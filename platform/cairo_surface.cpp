@@ -150,20 +150,6 @@ struct SizedFont {
   }
 };
 
-struct Box {
-  int left = 0, top = 0, right = -1, bottom = -1; // both ends included; empty when right < left
-
-  bool Empty() const { return right < left || bottom < top; }
-  void Add(int x1, int y1, int x2, int y2) {
-    if (Empty()) {
-      *this = {x1, y1, x2, y2};
-      return;
-    }
-    left = std::min(left, x1), top = std::min(top, y1);
-    right = std::max(right, x2), bottom = std::max(bottom, y2);
-  }
-};
-
 } // namespace
 
 struct CairoSurface::Impl {
@@ -179,10 +165,12 @@ struct CairoSurface::Impl {
   // picture asked for is larger than a picture may be.
   int width_px = 0, height_px = 0;
   int asked_width_px = 0, asked_height_px = 0;
-  std::vector<std::uint32_t> pixels;
-  // Every pixel outside dirty is clean_rgb, when known: Clear then fills only dirty.
-  Box dirty;
-  std::optional<std::uint32_t> clean_rgb = 0xFFFFFF;
+  std::unique_ptr<std::uint32_t[]> pixels;
+  // A row of one colour that was never drawn on holds its colour here, not in pixels, which it
+  // fills when first drawn on: clearing is then a mark per row, and a box that is drawn on near
+  // its top alone (the measuring box) never touches the rest of its memory.
+  static constexpr std::int64_t kDrawn = -1;
+  std::vector<std::int64_t> row_colour;
   double units_per_twip_x = 1, units_per_twip_y = 1;
   std::int32_t scale_mode = kUnitTwips;
   double current_x = 0, current_y = 0;
@@ -291,13 +279,25 @@ struct CairoSurface::Impl {
     return Sized(turned_face, em, escapement);
   }
 
-  std::uint32_t* Row(int y) { return pixels.data() + static_cast<std::ptrdiff_t>(y) * width_px; }
-  const std::uint32_t* Row(int y) const { return pixels.data() + static_cast<std::ptrdiff_t>(y) * width_px; }
+  std::uint32_t* Stored(int y) const { return pixels.get() + static_cast<std::ptrdiff_t>(y) * width_px; }
+
+  // The row to draw on, filled with its colour first if it has none of its own yet.
+  std::uint32_t* Row(int y) {
+    std::uint32_t* row = Stored(y);
+    if (row_colour[y] != kDrawn) {
+      std::fill(row, row + width_px, static_cast<std::uint32_t>(row_colour[y]));
+      row_colour[y] = kDrawn;
+    }
+    return row;
+  }
+
+  std::uint32_t Pixel(int x, int y) const {
+    return row_colour[y] != kDrawn ? static_cast<std::uint32_t>(row_colour[y]) : Stored(y)[x];
+  }
 
   void Plot(int x, int y, std::uint32_t rgb) {
     if (x < 0 || y < 0 || x >= width_px || y >= height_px) return;
     Row(y)[x] = rgb;
-    dirty.Add(x, y, x, y);
   }
 
   // Both corners included, clipped to the picture.
@@ -307,21 +307,17 @@ struct CairoSurface::Impl {
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, width_px - 1), y2 = std::min(y2, height_px - 1);
     if (x1 > x2 || y1 > y2) return;
-    for (int y = y1; y <= y2; ++y)
-      std::fill(Row(y) + x1, Row(y) + x2 + 1, rgb);
-    dirty.Add(x1, y1, x2, y2);
+    for (int y = y1; y <= y2; ++y) {
+      if (x1 == 0 && x2 == width_px - 1) {
+        row_colour[y] = rgb; // the whole row: its colour is all it holds
+        continue;
+      }
+      std::uint32_t* row = Row(y);
+      std::fill(row + x1, row + x2 + 1, rgb);
+    }
   }
 
-  void ClearPixels() {
-    const std::uint32_t rgb = HostColourToRgb(back_colour);
-    if (clean_rgb == rgb) {
-      if (!dirty.Empty()) FillPixels(dirty.left, dirty.top, dirty.right, dirty.bottom, rgb);
-    } else {
-      std::fill(pixels.begin(), pixels.end(), rgb);
-    }
-    dirty = {};
-    clean_rgb = rgb;
-  }
+  void ClearPixels() { std::fill(row_colour.begin(), row_colour.end(), HostColourToRgb(back_colour)); }
 
   // Both ends included, one pixel wide.
   void PlotLine(int x1, int y1, int x2, int y2, Colour colour) {
@@ -388,11 +384,13 @@ struct CairoSurface::Impl {
     TurnVector(escapement, cos_a, sin_a);
     const double anchor_x = pixel_x + 0.5 - 0.5 * cos_a - 0.5 * sin_a;
     const double anchor_y = pixel_y + 0.5 + 0.5 * sin_a - 0.5 * cos_a;
-    if (shaped.glyphs.empty() || pixels.empty()) return shaped.advance;
+    if (shaped.glyphs.empty() || width_px == 0 || height_px == 0) return shaped.advance;
     for (int top = 0; top < height_px; top += kCairoSideLimit)
       for (int left = 0; left < width_px; left += kCairoSideLimit) {
         const int width = std::min(kCairoSideLimit, width_px - left);
         const int height = std::min(kCairoSideLimit, height_px - top);
+        for (int y = top; y < top + height; ++y)
+          Row(y);
         cairo_surface_t* window = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(Row(top) + left), CAIRO_FORMAT_RGB24, width, height,
             width_px * static_cast<int>(sizeof(std::uint32_t)));
@@ -414,7 +412,6 @@ struct CairoSurface::Impl {
         for (int y = top; y < top + height; ++y)
           for (std::uint32_t& pixel : std::span(Row(y) + left, static_cast<std::size_t>(width)))
             pixel &= 0xFFFFFFu;
-        dirty.Add(left, top, left + width - 1, top + height - 1);
       }
     return shaped.advance;
   }
@@ -425,21 +422,23 @@ struct CairoSurface::Impl {
     if (width > kPictureSideLimit || height > kPictureSideLimit ||
         static_cast<std::int64_t>(width) * height > kPicturePixelLimit)
       width = height = 0;
-    const std::uint32_t rgb = HostColourToRgb(back_colour);
-    std::vector<std::uint32_t> resized(static_cast<std::size_t>(width) * height, rgb);
+    const auto rgb = static_cast<std::int64_t>(HostColourToRgb(back_colour));
+    std::unique_ptr<std::uint32_t[]> resized(new std::uint32_t[static_cast<std::size_t>(width) * height]);
+    std::vector<std::int64_t> resized_colour(static_cast<std::size_t>(height), rgb);
     const int keep_width = std::min(width, width_px), keep_height = std::min(height, height_px);
-    for (int y = 0; y < keep_height; ++y)
-      std::copy(Row(y), Row(y) + keep_width, resized.data() + static_cast<std::ptrdiff_t>(y) * width);
-    pixels = std::move(resized);
-    width_px = width, height_px = height;
-    if (keep_width * keep_height == 0) {
-      clean_rgb = rgb, dirty = {};
-    } else if (clean_rgb == rgb) {
-      dirty.right = std::min(dirty.right, width_px - 1);
-      dirty.bottom = std::min(dirty.bottom, height_px - 1);
-    } else {
-      clean_rgb.reset(), dirty = {};
+    for (int y = 0; y < keep_height && keep_width > 0; ++y) {
+      if (row_colour[y] == rgb) continue;
+      std::uint32_t* row = resized.get() + static_cast<std::ptrdiff_t>(y) * width;
+      if (row_colour[y] == kDrawn)
+        std::copy(Stored(y), Stored(y) + keep_width, row);
+      else
+        std::fill(row, row + keep_width, static_cast<std::uint32_t>(row_colour[y]));
+      std::fill(row + keep_width, row + width, static_cast<std::uint32_t>(rgb));
+      resized_colour[y] = kDrawn;
     }
+    pixels = std::move(resized);
+    row_colour = std::move(resized_colour);
+    width_px = width, height_px = height;
   }
 
   bool TooLarge() const { return width_px != asked_width_px || height_px != asked_height_px; }
@@ -598,7 +597,7 @@ Colour CairoSurface::Point(double x, double y) const {
   const int px = DevicePixel(impl_->DeviceX(x));
   const int py = DevicePixel(impl_->DeviceY(y));
   if (px < 0 || py < 0 || px >= impl_->width_px || py >= impl_->height_px) return -1;
-  return RgbToHostColour(impl_->Row(py)[px] & 0xFFFFFFu);
+  return RgbToHostColour(impl_->Pixel(px, py));
 }
 
 Image CairoSurface::GetImage() const {
@@ -607,7 +606,16 @@ Image CairoSurface::GetImage() const {
                 std::to_string(impl_->asked_height_px) + " pixels is larger than allowed (" +
                 std::to_string(kPictureSideLimit) + " pixels a side, " + std::to_string(kPicturePixelLimit) +
                 " in all)");
-  return Image{impl_->width_px, impl_->height_px, impl_->pixels};
+  Image image{impl_->width_px, impl_->height_px, {}};
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    std::uint32_t* row = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width;
+    if (impl_->row_colour[y] == Impl::kDrawn)
+      std::copy(impl_->Stored(y), impl_->Stored(y) + image.width, row);
+    else
+      std::fill(row, row + image.width, static_cast<std::uint32_t>(impl_->row_colour[y]));
+  }
+  return image;
 }
 
 void CairoSurface::Refresh() {}
