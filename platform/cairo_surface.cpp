@@ -171,6 +171,14 @@ struct CairoSurface::Impl {
   // its top alone (the measuring box) never touches the rest of its memory.
   static constexpr std::int64_t kDrawn = -1;
   std::vector<std::int64_t> row_colour;
+  struct PendingBox {
+    int left, top, right, bottom;
+    std::uint32_t rgb;
+  };
+  // Rows by boxes a flush may look at: enough for every bar of a symbol at once.
+  static constexpr std::int64_t kPendingWork = 1 << 16;
+  std::vector<PendingBox> pending;
+  int pending_top = 0, pending_bottom = -1;
   double units_per_twip_x = 1, units_per_twip_y = 1;
   std::int32_t scale_mode = kUnitTwips;
   double current_x = 0, current_y = 0;
@@ -283,6 +291,11 @@ struct CairoSurface::Impl {
 
   // The row to draw on, filled with its colour first if it has none of its own yet.
   std::uint32_t* Row(int y) {
+    Flush();
+    return OwnRow(y);
+  }
+
+  std::uint32_t* OwnRow(int y) {
     std::uint32_t* row = Stored(y);
     if (row_colour[y] != kDrawn) {
       std::fill(row, row + width_px, static_cast<std::uint32_t>(row_colour[y]));
@@ -300,24 +313,46 @@ struct CairoSurface::Impl {
     Row(y)[x] = rgb;
   }
 
-  // Both corners included, clipped to the picture.
+  // Both corners included, clipped to the picture. Boxes wait to be filled row by row, all that
+  // cross a row while it is at hand: a bar at a time would pass down every row once per bar.
   void FillPixels(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, width_px - 1), y2 = std::min(y2, height_px - 1);
     if (x1 > x2 || y1 > y2) return;
-    for (int y = y1; y <= y2; ++y) {
-      if (x1 == 0 && x2 == width_px - 1) {
-        row_colour[y] = rgb; // the whole row: its colour is all it holds
-        continue;
-      }
-      std::uint32_t* row = Row(y);
-      std::fill(row + x1, row + x2 + 1, rgb);
+    const int top = pending.empty() ? y1 : std::min(pending_top, y1);
+    const int bottom = pending.empty() ? y2 : std::max(pending_bottom, y2);
+    if (static_cast<std::int64_t>(bottom - top + 1) * static_cast<std::int64_t>(pending.size() + 1) >
+        kPendingWork) {
+      Flush();
+      pending_top = y1, pending_bottom = y2;
+    } else {
+      pending_top = top, pending_bottom = bottom;
     }
+    pending.push_back({x1, y1, x2, y2, rgb});
   }
 
-  void ClearPixels() { std::fill(row_colour.begin(), row_colour.end(), HostColourToRgb(back_colour)); }
+  // In the order they were drawn, so that where boxes overlap the later one shows.
+  void Flush() {
+    if (pending.empty()) return;
+    for (int y = pending_top; y <= pending_bottom; ++y)
+      for (const PendingBox& box : pending) {
+        if (y < box.top || y > box.bottom) continue;
+        if (box.left == 0 && box.right == width_px - 1) {
+          row_colour[y] = box.rgb; // the whole row: its colour is all it holds
+          continue;
+        }
+        std::uint32_t* row = OwnRow(y);
+        std::fill(row + box.left, row + box.right + 1, box.rgb);
+      }
+    pending.clear();
+  }
+
+  void ClearPixels() {
+    pending.clear();
+    std::fill(row_colour.begin(), row_colour.end(), HostColourToRgb(back_colour));
+  }
 
   // Both ends included, one pixel wide.
   void PlotLine(int x1, int y1, int x2, int y2, Colour colour) {
@@ -418,6 +453,7 @@ struct CairoSurface::Impl {
 
   void Resize(int width, int height) {
     if (width == asked_width_px && height == asked_height_px) return;
+    Flush();
     asked_width_px = width, asked_height_px = height;
     if (width > kPictureSideLimit || height > kPictureSideLimit ||
         static_cast<std::int64_t>(width) * height > kPicturePixelLimit)
@@ -597,6 +633,7 @@ Colour CairoSurface::Point(double x, double y) const {
   const int px = DevicePixel(impl_->DeviceX(x));
   const int py = DevicePixel(impl_->DeviceY(y));
   if (px < 0 || py < 0 || px >= impl_->width_px || py >= impl_->height_px) return -1;
+  impl_->Flush();
   return RgbToHostColour(impl_->Pixel(px, py));
 }
 
@@ -606,6 +643,7 @@ Image CairoSurface::GetImage() const {
                 std::to_string(impl_->asked_height_px) + " pixels is larger than allowed (" +
                 std::to_string(kPictureSideLimit) + " pixels a side, " + std::to_string(kPicturePixelLimit) +
                 " in all)");
+  impl_->Flush();
   Image image{impl_->width_px, impl_->height_px, {}};
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
