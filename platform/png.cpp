@@ -36,6 +36,9 @@ cairo_status_t TakeBytes(void* closure, unsigned char* data, unsigned int length
 // Barcodes are long runs of the same bytes: more effort buys a tenth of the bytes at twice the time.
 constexpr int kCompressionLevel = 3;
 
+// How far back deflate copies from.
+constexpr std::size_t kLongestCopy = 32768;
+
 // One compressor per thread, reset for each picture: setting one up costs more than a small
 // barcode's whole compression.
 struct Compressor {
@@ -63,6 +66,113 @@ std::vector<std::uint8_t> Deflate(std::vector<std::uint8_t>& raw) {
   return packed;
 }
 
+// A zlib stream of fixed-Huffman deflate written by hand for rows of few colours: a row that
+// repeats the one above is one copy from a row back, a run of one byte a copy from a byte back,
+// the rest literals. For barcodes this packs nearly as tightly as zlib in a fraction of the time.
+class RowPacker {
+public:
+  std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& raw, std::size_t row_length,
+                                 const std::vector<bool>& repeated) {
+    out_.reserve(raw.size() / 8 + 64);
+    out_ = {0x78, 0x01};
+    Bits(1, 1); // the last block
+    Bits(1, 2); // fixed codes
+    for (std::size_t start = 0, row = 0; start < raw.size(); start += row_length, ++row) {
+      if (repeated[row]) {
+        std::size_t run = row_length;
+        while (row + 1 < repeated.size() && repeated[row + 1])
+          run += row_length, start += row_length, ++row;
+        Copies(run, row_length);
+        continue;
+      }
+      const std::uint8_t* bytes = raw.data() + start;
+      for (std::size_t i = 0; i < row_length;) {
+        std::size_t same = 1;
+        while (i + same < row_length && bytes[i + same] == bytes[i])
+          ++same;
+        Literal(bytes[i]);
+        if (same >= 4) {
+          Copies(same - 1, 1);
+        } else {
+          for (std::size_t k = 1; k < same; ++k)
+            Literal(bytes[i]);
+        }
+        i += same;
+      }
+    }
+    Code(0, 7); // end of block
+    if (fill_ > 0) out_.push_back(static_cast<std::uint8_t>(buffer_));
+    const uLong adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out_.push_back(static_cast<std::uint8_t>(adler >> shift));
+    return std::move(out_);
+  }
+
+private:
+  // Extra bits go least significant first; Huffman codes most significant first.
+  void Bits(std::uint32_t value, int count) {
+    buffer_ |= static_cast<std::uint64_t>(value) << fill_;
+    fill_ += count;
+    while (fill_ >= 8) {
+      out_.push_back(static_cast<std::uint8_t>(buffer_));
+      buffer_ >>= 8;
+      fill_ -= 8;
+    }
+  }
+  void Code(std::uint32_t code, int length) {
+    std::uint32_t reversed = 0;
+    for (int i = 0; i < length; ++i)
+      reversed |= ((code >> i) & 1u) << (length - 1 - i);
+    Bits(reversed, length);
+  }
+  void Literal(std::uint8_t byte) {
+    if (byte < 144)
+      Code(0x30u + byte, 8);
+    else
+      Code(0x190u + (byte - 144u), 9);
+  }
+  void LengthCode(std::size_t length) {
+    static constexpr std::uint16_t kBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr std::uint8_t kExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    int index = 28;
+    while (kBase[index] > length)
+      --index;
+    const std::uint32_t symbol = 257u + static_cast<std::uint32_t>(index);
+    if (symbol < 280)
+      Code(symbol - 256u, 7);
+    else
+      Code(0xC0u + (symbol - 280u), 8);
+    Bits(static_cast<std::uint32_t>(length - kBase[index]), kExtra[index]);
+  }
+  void DistanceCode(std::size_t distance) {
+    static constexpr std::uint16_t kBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                              33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                              1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    int index = 29;
+    while (kBase[index] > distance)
+      --index;
+    Code(static_cast<std::uint32_t>(index), 5);
+    const int extra = index < 4 ? 0 : index / 2 - 1;
+    Bits(static_cast<std::uint32_t>(distance - kBase[index]), extra);
+  }
+  // total bytes copied from distance back, in pieces of 3 to 258.
+  void Copies(std::size_t total, std::size_t distance) {
+    while (total > 0) {
+      std::size_t piece = std::min<std::size_t>(total, 258);
+      if (total - piece > 0 && total - piece < 3) piece = total - 3;
+      LengthCode(piece);
+      DistanceCode(distance);
+      total -= piece;
+    }
+  }
+
+  std::vector<std::uint8_t> out_;
+  std::uint64_t buffer_ = 0;
+  int fill_ = 0;
+};
+
 std::string Describe(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
 }
@@ -76,10 +186,11 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
 
   // The colours in the order met, while there are at most 256.
   // Rows of bars repeat the row above; they are read once.
-  const auto repeats = [&](int y) {
-    return y > 0 &&
-           std::memcmp(row(y), row(y - 1), static_cast<std::size_t>(width) * sizeof(std::uint32_t)) == 0;
-  };
+  std::vector<bool> repeated(static_cast<std::size_t>(height));
+  for (int y = 1; y < height; ++y)
+    repeated[y] =
+        std::memcmp(row(y), row(y - 1), static_cast<std::size_t>(width) * sizeof(std::uint32_t)) == 0;
+  const auto repeats = [&](int y) { return static_cast<bool>(repeated[y]); };
   std::vector<std::uint32_t> palette;
   std::uint32_t last = 0xFFFFFFFFu;
   for (int y = 0; y < height && palette.size() <= 256; ++y) {
@@ -172,7 +283,11 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
                                  static_cast<std::uint8_t>(rgb)});
     emit("PLTE");
   }
-  chunk = Deflate(raw);
+  const std::size_t row_length = row_bytes + 1;
+  if (indexed && row_length >= 3 && row_length <= kLongestCopy)
+    chunk = RowPacker().Pack(raw, row_length, repeated);
+  else
+    chunk = Deflate(raw);
   if (chunk.empty())
     throw Error("cannot compress a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels");
