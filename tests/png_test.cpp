@@ -21,6 +21,18 @@ Image Colours(int width, int height, int count) {
   return image;
 }
 
+// Bars the full height with a few rows of their own, as a barcode with text: rows that repeat,
+// long runs of one byte and rows too long for one copy.
+Image Bars(int width, int height, std::uint32_t ink, std::uint32_t paper) {
+  Image image{width, height, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool text_row = y > height - 4 && x % 7 == y % 3;
+      image.pixels.push_back((x / 3 + x / 11) % 2 == 0 || text_row ? ink : paper);
+    }
+  return image;
+}
+
 std::uint32_t BigEndian(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
          (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
@@ -44,8 +56,20 @@ TEST(Png, ReadsBackInTheSmallestExactForm) {
   const std::vector<Case> cases = {
       {Colours(13, 5, 2), 1, 0}, // black and white, a row that ends mid-byte
       {two_colours, 1, 3},       // any other two colours
-      {Colours(9, 4, 3), 2, 3},     {Colours(7, 6, 16), 4, 3},    {Colours(33, 9, 17), 8, 3},
-      {Colours(40, 40, 256), 8, 3}, {Colours(40, 40, 257), 8, 2}, {Image{1, 1, {0x123456u}}, 1, 3},
+      {Colours(9, 4, 3), 2, 3},
+      {Colours(7, 6, 16), 4, 3},
+      {Colours(33, 9, 17), 8, 3},
+      {Colours(40, 40, 256), 8, 3},
+      {Colours(40, 40, 257), 8, 2},
+      {Image{1, 1, {0x123456u}}, 1, 3},
+      // Rows around deflate's longest copy of 258 bytes and far beyond, rows of one byte.
+      {Bars(2056, 9, 0, 0xFFFFFFu), 1, 0},
+      {Bars(2064, 5, 0, 0xFFFFFFu), 1, 0},
+      {Bars(2072, 5, 0, 0xFFFFFFu), 1, 0},
+      {Bars(9001, 5, 0x003366u, 0xFFFFFFu), 1, 3},
+      {Bars(700, 30, 0x003366u, 0xFFFFFFu), 1, 3},
+      {Bars(8, 12, 0, 0xFFFFFFu), 1, 0},
+      {Bars(17, 12, 0, 0xFFFFFFu), 1, 0},
   };
   for (const Case& c : cases) {
     const std::vector<std::uint8_t> png = EncodePng(c.image);
