@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -125,6 +126,33 @@ void BuildAndWriteEan13Png(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+// Builds of ever new inputs, as a long batch makes: the resident memory after the first ten
+// thousand should not grow.
+void MemoryOverManyBuilds(benchmark::State& state) {
+  Rig rig;
+  rig.control.SetDrawUpcEanStandard(true);
+  rig.control.SetInputAndStyle(u"400638133393", qv_EAN_13);
+  const auto resident_kib = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss);
+  };
+  const auto builds = [&](long first, long count) {
+    for (long n = first; n < first + count; ++n) {
+      const std::string digits = std::to_string(400000000000L + n * 7919L);
+      rig.control.SetBarCodeInput(std::u16string(digits.begin(), digits.end()));
+      benchmark::DoNotOptimize(rig.control.Picture());
+    }
+  };
+  for (auto _ : state) {
+    builds(0, 10000);
+    const double before = resident_kib();
+    builds(10000, state.range(0));
+    state.counters["peak_growth_KiB"] = resident_kib() - before;
+    state.counters["host_log_entries"] = static_cast<double>(rig.host.log.size());
+  }
+}
+
 void Register() {
   std::map<std::string, const StyleInfo*> families;
   for (const StyleInfo& style : Styles())
@@ -148,6 +176,10 @@ void Register() {
   benchmark::RegisterBenchmark("png/encode/qv_EAN_13", EncodeEan13Png);
   benchmark::RegisterBenchmark("png/build+encode/qv_EAN_13", BuildAndEncodeEan13Png);
   benchmark::RegisterBenchmark("png/build+write-file/qv_EAN_13", BuildAndWriteEan13Png)->UseRealTime();
+  benchmark::RegisterBenchmark("memory/builds-after-10000", MemoryOverManyBuilds)
+      ->Arg(100000)
+      ->Iterations(1)
+      ->Unit(benchmark::kSecond);
   for (const auto& [name, style] :
        {std::pair{"length/qv_Code128", qv_Code128}, {"length/qv_Code39", qv_Code39}})
     benchmark::RegisterBenchmark(name, [style = style](benchmark::State& s) { ByLength(s, style); })
