@@ -5,6 +5,7 @@
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "platform/png.h"
+#include "platform/printer_surface.h"
 #include "symbologies/styles.h"
 
 #include <benchmark/benchmark.h>
@@ -153,6 +154,21 @@ void MemoryOverManyBuilds(benchmark::State& state) {
   }
 }
 
+// Labels printed with BarcodePrint on one page of a PDF held in memory (the page is never
+// finished, so nothing is written): the cost of a label of a sheet.
+void PrintLabels(benchmark::State& state, float module_cm) {
+  Rig rig;
+  auto printer = std::make_shared<platform::PrinterSurface>(
+      platform::PrintTarget::kPdf, std::filesystem::temp_directory_path() / "quorvel-bench-never.pdf");
+  rig.control.SetPrinterObj(printer);
+  rig.control.SetDrawUpcEanStandard(true);
+  rig.control.SetIncludeText(qv_BcOutput);
+  rig.control.SetInputAndStyle(u"400638133393", qv_EAN_13);
+  bool flip = false;
+  for (auto _ : state)
+    rig.control.BarcodePrint(1, 1, (flip = !flip) ? u"590123412345" : u"400638133393", -1, 0, module_cm);
+}
+
 void Register() {
   std::map<std::string, const StyleInfo*> families;
   for (const StyleInfo& style : Styles())
@@ -176,6 +192,9 @@ void Register() {
   benchmark::RegisterBenchmark("png/encode/qv_EAN_13", EncodeEan13Png);
   benchmark::RegisterBenchmark("png/build+encode/qv_EAN_13", BuildAndEncodeEan13Png);
   benchmark::RegisterBenchmark("png/build+write-file/qv_EAN_13", BuildAndWriteEan13Png)->UseRealTime();
+  benchmark::RegisterBenchmark("print/label/qv_EAN_13", [](benchmark::State& s) { PrintLabels(s, 0.033f); });
+  benchmark::RegisterBenchmark("print/label/qv_EAN_13/0.1cm",
+                               [](benchmark::State& s) { PrintLabels(s, 0.1f); });
   benchmark::RegisterBenchmark("memory/builds-after-10000", MemoryOverManyBuilds)
       ->Arg(100000)
       ->Iterations(1)
