@@ -334,9 +334,30 @@ struct CairoSurface::Impl {
   }
 
   // In the order they were drawn, so that where boxes overlap the later one shows.
+  // A row that starts as the one above did and is crossed by the same boxes ends as it does: it
+  // is copied (bars make most rows such).
   void Flush() {
     if (pending.empty()) return;
-    for (int y = pending_top; y <= pending_bottom; ++y)
+    std::vector<bool> boxes_change(static_cast<std::size_t>(pending_bottom - pending_top + 2));
+    for (const PendingBox& box : pending) {
+      boxes_change[box.top - pending_top] = true;
+      boxes_change[box.bottom + 1 - pending_top] = true;
+    }
+    std::int64_t above_before = kDrawn;
+    for (int y = pending_top; y <= pending_bottom; ++y) {
+      const std::int64_t before = row_colour[y];
+      const bool same_as_above =
+          y > pending_top && !boxes_change[y - pending_top] && before != kDrawn && before == above_before;
+      above_before = before;
+      if (same_as_above) {
+        if (row_colour[y - 1] != kDrawn) {
+          row_colour[y] = row_colour[y - 1];
+        } else {
+          std::copy(Stored(y - 1), Stored(y - 1) + width_px, Stored(y));
+          row_colour[y] = kDrawn;
+        }
+        continue;
+      }
       for (const PendingBox& box : pending) {
         if (y < box.top || y > box.bottom) continue;
         if (box.left == 0 && box.right == width_px - 1) {
@@ -346,6 +367,7 @@ struct CairoSurface::Impl {
         std::uint32_t* row = OwnRow(y);
         std::fill(row + box.left, row + box.right + 1, box.rgb);
       }
+    }
     pending.clear();
   }
 
