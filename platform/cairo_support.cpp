@@ -3,6 +3,7 @@
 #include "platform/colour.h"
 #include "platform/error.h"
 #include "platform/font.h"
+#include "platform/font_answers.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <compare>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -18,6 +20,7 @@
 #include <numbers>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -36,7 +39,45 @@ void ReplaceBool(FcPattern* pattern, const char* key, bool value) {
   FcPatternAddBool(pattern, key, value ? FcTrue : FcFalse);
 }
 
+// The user's own configuration and font places, which fontconfig reads when they exist.
+std::vector<std::filesystem::path> UserFontPlaces() {
+  std::vector<std::filesystem::path> places;
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::filesystem::path home_path = home && *home ? home : "";
+  const std::filesystem::path config_home = config && *config ? config : home_path / ".config";
+  const std::filesystem::path data_home = data && *data ? data : home_path / ".local" / "share";
+  for (const auto& place : {config_home / "fontconfig", config_home / "fontconfig" / "fonts.conf",
+                            config_home / "fontconfig" / "conf.d", data_home / "fonts"})
+    places.push_back(place);
+  if (!home_path.empty())
+    for (const char* name : {".fonts", ".fonts.conf", ".fonts.conf.d"})
+      places.push_back(home_path / name);
+  return places;
+}
+
+FontAnswers& KeptAnswers() {
+  static FontAnswers answers(FontAnswers::DefaultPath(), UserFontPlaces());
+  return answers;
+}
+
+cairo_font_face_t* FaceFor(FcPattern* answer, const FaceKey& key) {
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(answer);
+  FcPatternDestroy(answer);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    throw Error("cannot load the font \"" + key.family + "\"");
+  }
+  return face;
+}
+
 cairo_font_face_t* LoadFace(const FaceKey& key) {
+  const std::string request = key.family + '\t' + std::to_string(key.weight) + '\t' +
+                              (key.italic ? "1" : "0") + '\t' +
+                              std::to_string(static_cast<int>(key.rendering));
+  if (FcPattern* kept = KeptAnswers().Find(request)) return FaceFor(kept, key);
+
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(key.weight, 1, 1000)));
@@ -57,13 +98,8 @@ cairo_font_face_t* LoadFace(const FaceKey& key) {
     ReplaceBool(match, FC_HINTING, false);
     ReplaceBool(match, FC_ANTIALIAS, key.rendering == GlyphRendering::kPaper);
   }
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
-  FcPatternDestroy(match);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
-    throw Error("cannot load the font \"" + key.family + "\"");
-  }
-  return face;
+  KeptAnswers().Keep(request, match);
+  return FaceFor(match, key);
 }
 
 std::string Quoted(const std::filesystem::path& path) {

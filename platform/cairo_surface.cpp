@@ -10,13 +10,16 @@
 #include <cairo.h>
 #include <cmath>
 #include <compare>
+#include <cstdio>
 #include <cstring>
-#include <fontconfig/fontconfig.h>
+#include <list>
 #include <map>
-#include <mutex>
-#include <numbers>
+#include <optional>
+#include <span>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorvel::platform {
@@ -32,7 +35,16 @@ constexpr double kFarOutside = 1e8;
 constexpr double kDefaultTurnedFontPoints = 12;
 // cairo and FreeType refuse a zero size; this is far below one device pixel.
 constexpr double kSmallestEmPixels = 1.0 / 64;
-constexpr std::size_t kScaledFontCacheLimit = 256;
+// Sizes kept per surface; the least recently used goes first. The digit-font search alone passes
+// a couple of hundred sizes.
+constexpr std::size_t kScaledFontCacheLimit = 512;
+// Widths of texts kept per size: digit groups and single characters come back build after build.
+constexpr std::size_t kAdvanceCacheLimit = 256;
+// cairo's image surfaces end at this many pixels a side; the picture is drawn over windows of it.
+constexpr int kCairoSideLimit = 32767;
+// The largest picture held, a side and in all; a larger one draws nothing and cannot be read.
+constexpr int kPictureSideLimit = 1 << 24;
+constexpr std::int64_t kPicturePixelLimit = std::int64_t{1} << 28;
 
 int DevicePixel(double pixels) {
   return static_cast<int>(std::floor(std::clamp(pixels, -kFarOutside, kFarOutside) + kEdgeTolerance));
@@ -63,6 +75,81 @@ Glyphs Shape(cairo_scaled_font_t* font, std::u16string_view text, double x, doub
   return shaped;
 }
 
+// The pixels a glyph inks, from the whole pixel of its origin. A glyph set at the same fraction of
+// a pixel inks the same pixels wherever it stands, so one rendering serves every position.
+struct GlyphInk {
+  std::vector<std::pair<int, int>> pixels;
+};
+
+struct GlyphKey {
+  unsigned long index;
+  double fraction_x, fraction_y;
+  bool operator==(const GlyphKey&) const = default;
+};
+
+struct GlyphKeyHash {
+  std::size_t operator()(const GlyphKey& key) const {
+    return std::hash<unsigned long>()(key.index) ^ (std::hash<double>()(key.fraction_x) * 31) ^
+           (std::hash<double>()(key.fraction_y) * 131);
+  }
+};
+
+GlyphInk RenderGlyphInk(cairo_scaled_font_t* font, cairo_glyph_t glyph) {
+  const double origin_x = std::floor(glyph.x), origin_y = std::floor(glyph.y);
+  glyph.x -= origin_x, glyph.y -= origin_y;
+  cairo_text_extents_t ink;
+  cairo_scaled_font_glyph_extents(font, &glyph, 1, &ink);
+  GlyphInk result;
+  if (!(ink.width > 0) || !(ink.height > 0)) return result;
+  // The glyph's box with a pixel to spare, as the mask of a whole text has.
+  const int left = static_cast<int>(std::floor(glyph.x + ink.x_bearing)) - 1;
+  const int top = static_cast<int>(std::floor(glyph.y + ink.y_bearing)) - 1;
+  const int right = static_cast<int>(std::ceil(glyph.x + ink.x_bearing + ink.width)) + 1;
+  const int bottom = static_cast<int>(std::ceil(glyph.y + ink.y_bearing + ink.height)) + 1;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
+  cairo_t* cr = cairo_create(mask);
+  cairo_translate(cr, -left, -top);
+  cairo_set_scaled_font(cr, font);
+  cairo_show_glyphs(cr, &glyph, 1);
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    throw Error(std::string("cannot set text: ") + cairo_status_to_string(status));
+  }
+  cairo_surface_flush(mask);
+  const unsigned char* alpha = cairo_image_surface_get_data(mask);
+  const int stride = cairo_image_surface_get_stride(mask);
+  for (int my = 0; my < bottom - top; ++my)
+    for (int mx = 0; mx < right - left; ++mx)
+      if (alpha[static_cast<std::ptrdiff_t>(my) * stride + mx] >= 128)
+        result.pixels.emplace_back(mx + left, my + top);
+  cairo_surface_destroy(mask);
+  return result;
+}
+
+// A font at one size and turn, with what was measured and rendered of it.
+struct SizedFont {
+  cairo_scaled_font_t* font = nullptr;
+  std::unordered_map<std::u16string, double> advances;
+  std::unordered_map<GlyphKey, GlyphInk, GlyphKeyHash> glyphs;
+
+  double Advance(std::u16string_view text) {
+    const std::u16string key(text);
+    if (auto found = advances.find(key); found != advances.end()) return found->second;
+    if (advances.size() >= kAdvanceCacheLimit) advances.clear();
+    const double advance = Shape(font, text, 0, 0).advance;
+    advances.emplace(key, advance);
+    return advance;
+  }
+
+  const GlyphInk& Ink(const cairo_glyph_t& glyph) {
+    const GlyphKey key{glyph.index, glyph.x - std::floor(glyph.x), glyph.y - std::floor(glyph.y)};
+    if (auto found = glyphs.find(key); found != glyphs.end()) return found->second;
+    return glyphs.emplace(key, RenderGlyphInk(font, glyph)).first->second;
+  }
+};
+
 } // namespace
 
 struct CairoSurface::Impl {
@@ -70,11 +157,28 @@ struct CairoSurface::Impl {
     LogFont log_font;
   };
   using ScaledKey = std::tuple<cairo_font_face_t*, double, std::int32_t>;
+  using SizedList = std::list<std::pair<ScaledKey, SizedFont>>;
 
   double tppx, tppy;
   double width_twips = 0, height_twips = 0;
+  // The pixels drawn on, 0x00RRGGBB in cairo's RGB24 layout, rows of width_px; none when the
+  // picture asked for is larger than a picture may be.
   int width_px = 0, height_px = 0;
-  cairo_surface_t* picture = nullptr;
+  int asked_width_px = 0, asked_height_px = 0;
+  std::unique_ptr<std::uint32_t[]> pixels;
+  // A row of one colour that was never drawn on holds its colour here, not in pixels, which it
+  // fills when first drawn on: clearing is then a mark per row, and a box that is drawn on near
+  // its top alone (the measuring box) never touches the rest of its memory.
+  static constexpr std::int64_t kDrawn = -1;
+  std::vector<std::int64_t> row_colour;
+  struct PendingBox {
+    int left, top, right, bottom;
+    std::uint32_t rgb;
+  };
+  // Rows by boxes a flush may look at: enough for every bar of a symbol at once.
+  static constexpr std::int64_t kPendingWork = 1 << 16;
+  std::vector<PendingBox> pending;
+  int pending_top = 0, pending_bottom = -1;
   double units_per_twip_x = 1, units_per_twip_y = 1;
   std::int32_t scale_mode = kUnitTwips;
   double current_x = 0, current_y = 0;
@@ -84,9 +188,15 @@ struct CairoSurface::Impl {
   std::map<FontHandle, TurnedFont> turned_fonts;
   FontHandle next_handle = 1;
   FontHandle selected = 0;
-  std::map<ScaledKey, cairo_scaled_font_t*> scaled_fonts;
+  SizedList sized_fonts;
+  std::map<ScaledKey, SizedList::iterator> sized_index;
   cairo_font_options_t* options = nullptr;
   DrawingObserver* observer = nullptr;
+  // The face of the surface font last asked for.
+  std::u16string face_name;
+  std::int32_t face_weight = -1;
+  bool face_italic = false;
+  cairo_font_face_t* face = nullptr;
 
   Impl(double x, double y) : tppx(x), tppy(y) {
     if (!(tppx > 0) || !(tppy > 0)) throw Error("twips per pixel must be positive");
@@ -94,29 +204,12 @@ struct CairoSurface::Impl {
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    picture = NewPicture(0, 0);
   }
 
   ~Impl() {
-    DropScaledFonts();
+    for (auto& [key, sized] : sized_fonts)
+      cairo_scaled_font_destroy(sized.font);
     cairo_font_options_destroy(options);
-    cairo_surface_destroy(picture);
-  }
-
-  static cairo_surface_t* NewPicture(int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surface);
-      throw Error("cannot create a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                  " pixels");
-    }
-    return surface;
-  }
-
-  void DropScaledFonts() {
-    for (auto& [key, font] : scaled_fonts)
-      cairo_scaled_font_destroy(font);
-    scaled_fonts.clear();
   }
 
   double PixelsPerPoint() const { return 20.0 / tppy; } // 1440 / tppy pixels per inch, 72 points
@@ -132,29 +225,41 @@ struct CairoSurface::Impl {
     return TwipsPerRealUnit(unit);
   }
 
-  cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double em_pixels, std::int32_t escapement) {
+  SizedFont& Sized(cairo_font_face_t* font_face, double em_pixels, std::int32_t escapement) {
     em_pixels = std::max(em_pixels, kSmallestEmPixels);
-    const ScaledKey key{face, em_pixels, escapement};
-    if (auto found = scaled_fonts.find(key); found != scaled_fonts.end()) return found->second;
-    if (scaled_fonts.size() >= kScaledFontCacheLimit) DropScaledFonts();
+    const ScaledKey key{font_face, em_pixels, escapement};
+    if (auto found = sized_index.find(key); found != sized_index.end()) {
+      sized_fonts.splice(sized_fonts.begin(), sized_fonts, found->second);
+      return found->second->second;
+    }
     double cos_a = 1, sin_a = 0;
     TurnVector(escapement, cos_a, sin_a);
     cairo_matrix_t font_matrix, ctm;
     cairo_matrix_init_scale(&font_matrix, em_pixels, em_pixels);
     // cairo's y axis points down, so a counter-clockwise turn on the screen is a negative angle.
     cairo_matrix_init(&ctm, cos_a, -sin_a, sin_a, cos_a, 0, 0);
-    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &font_matrix, &ctm, options);
-    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
-      cairo_scaled_font_destroy(font);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(font_face, &font_matrix, &ctm, options);
+    if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
+      cairo_scaled_font_destroy(scaled);
       throw Error("cannot scale a font to " + std::to_string(em_pixels) + " pixels");
     }
-    scaled_fonts.emplace(key, font);
-    return font;
+    if (sized_fonts.size() >= kScaledFontCacheLimit) {
+      cairo_scaled_font_destroy(sized_fonts.back().second.font);
+      sized_index.erase(sized_fonts.back().first);
+      sized_fonts.pop_back();
+    }
+    sized_fonts.emplace_front(key, SizedFont{scaled, {}, {}});
+    sized_index.emplace(key, sized_fonts.begin());
+    return sized_fonts.front().second;
   }
 
-  cairo_scaled_font_t* SurfaceFont() {
-    return Scaled(FontFace(font->Name(), font->Weight(), font->Italic(), GlyphRendering::kScreen),
-                  font->Size() * PixelsPerPoint(), 0);
+  SizedFont& SurfaceFont() {
+    if (face == nullptr || face_name != font->Name() || face_weight != font->Weight() ||
+        face_italic != font->Italic()) {
+      face = FontFace(font->Name(), font->Weight(), font->Italic(), GlyphRendering::kScreen);
+      face_name = font->Name(), face_weight = font->Weight(), face_italic = font->Italic();
+    }
+    return Sized(face, font->Size() * PixelsPerPoint(), 0);
   }
 
   // A font's cell: ascent and descent in whole pixels.
@@ -165,8 +270,8 @@ struct CairoSurface::Impl {
     descent = std::round(extents.descent);
   }
 
-  cairo_scaled_font_t* TurnedScaled(const LogFont& log_font, std::int32_t escapement) {
-    cairo_font_face_t* face =
+  SizedFont& TurnedScaled(const LogFont& log_font, std::int32_t escapement) {
+    cairo_font_face_t* turned_face =
         FontFace(log_font.face_name, log_font.weight, log_font.italic, GlyphRendering::kScreen);
     double em = 0;
     if (log_font.height < 0) {
@@ -177,63 +282,117 @@ struct CairoSurface::Impl {
       // A positive height is the whole cell; find the character height that gives it.
       constexpr double kProbeEm = 100;
       double ascent = 0, descent = 0;
-      CellOf(Scaled(face, kProbeEm, 0), ascent, descent);
+      CellOf(Sized(turned_face, kProbeEm, 0).font, ascent, descent);
       em = ascent + descent > 0 ? log_font.height * kProbeEm / (ascent + descent) : log_font.height;
     }
-    return Scaled(face, em, escapement);
+    return Sized(turned_face, em, escapement);
   }
 
-  cairo_t* Context() {
-    cairo_t* cr = cairo_create(picture);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    return cr;
+  std::uint32_t* Stored(int y) const { return pixels.get() + static_cast<std::ptrdiff_t>(y) * width_px; }
+
+  // The row to draw on, filled with its colour first if it has none of its own yet.
+  std::uint32_t* Row(int y) {
+    Flush();
+    return OwnRow(y);
   }
 
-  void Finish(cairo_t* cr) {
-    const cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    if (status != CAIRO_STATUS_SUCCESS)
-      throw Error(std::string("drawing failed: ") + cairo_status_to_string(status));
+  std::uint32_t* OwnRow(int y) {
+    std::uint32_t* row = Stored(y);
+    if (row_colour[y] != kDrawn) {
+      std::fill(row, row + width_px, static_cast<std::uint32_t>(row_colour[y]));
+      row_colour[y] = kDrawn;
+    }
+    return row;
   }
 
-  void FillPixels(int x1, int y1, int x2, int y2, Colour colour) {
+  std::uint32_t Pixel(int x, int y) const {
+    return row_colour[y] != kDrawn ? static_cast<std::uint32_t>(row_colour[y]) : Stored(y)[x];
+  }
+
+  void Plot(int x, int y, std::uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= width_px || y >= height_px) return;
+    Row(y)[x] = rgb;
+  }
+
+  // Both corners included, clipped to the picture. Boxes wait to be filled row by row, all that
+  // cross a row while it is at hand: a bar at a time would pass down every row once per bar.
+  void FillPixels(int x1, int y1, int x2, int y2, std::uint32_t rgb) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    x1 = std::max(x1, -1), y1 = std::max(y1, -1);
-    x2 = std::min(x2, width_px), y2 = std::min(y2, height_px);
+    x1 = std::max(x1, 0), y1 = std::max(y1, 0);
+    x2 = std::min(x2, width_px - 1), y2 = std::min(y2, height_px - 1);
     if (x1 > x2 || y1 > y2) return;
-    cairo_t* cr = Context();
-    SetSourceColour(cr, colour);
-    cairo_rectangle(cr, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
-    cairo_fill(cr);
-    Finish(cr);
-    if (observer) observer->Filled({x1, y1, x2, y2, colour});
+    const int top = pending.empty() ? y1 : std::min(pending_top, y1);
+    const int bottom = pending.empty() ? y2 : std::max(pending_bottom, y2);
+    if (static_cast<std::int64_t>(bottom - top + 1) * static_cast<std::int64_t>(pending.size() + 1) >
+        kPendingWork) {
+      Flush();
+      pending_top = y1, pending_bottom = y2;
+    } else {
+      pending_top = top, pending_bottom = bottom;
+    }
+    pending.push_back({x1, y1, x2, y2, rgb});
+    if (observer) observer->Filled({x1, y1, x2, y2, RgbToHostColour(rgb)});
   }
 
-  std::uint32_t* Row(int y) const {
-    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture) +
-                                            static_cast<std::ptrdiff_t>(y) *
-                                                cairo_image_surface_get_stride(picture));
+  // In the order they were drawn, so that where boxes overlap the later one shows.
+  // A row that starts as the one above did and is crossed by the same boxes ends as it does: it
+  // is copied (bars make most rows such).
+  void Flush() {
+    if (pending.empty()) return;
+    std::vector<bool> boxes_change(static_cast<std::size_t>(pending_bottom - pending_top + 2));
+    for (const PendingBox& box : pending) {
+      boxes_change[box.top - pending_top] = true;
+      boxes_change[box.bottom + 1 - pending_top] = true;
+    }
+    std::int64_t above_before = kDrawn;
+    for (int y = pending_top; y <= pending_bottom; ++y) {
+      const std::int64_t before = row_colour[y];
+      const bool same_as_above =
+          y > pending_top && !boxes_change[y - pending_top] && before != kDrawn && before == above_before;
+      above_before = before;
+      if (same_as_above) {
+        if (row_colour[y - 1] != kDrawn) {
+          row_colour[y] = row_colour[y - 1];
+        } else {
+          std::copy(Stored(y - 1), Stored(y - 1) + width_px, Stored(y));
+          row_colour[y] = kDrawn;
+        }
+        continue;
+      }
+      for (const PendingBox& box : pending) {
+        if (y < box.top || y > box.bottom) continue;
+        if (box.left == 0 && box.right == width_px - 1) {
+          row_colour[y] = box.rgb; // the whole row: its colour is all it holds
+          continue;
+        }
+        std::uint32_t* row = OwnRow(y);
+        std::fill(row + box.left, row + box.right + 1, box.rgb);
+      }
+    }
+    pending.clear();
+  }
+
+  void ClearPixels() {
+    pending.clear();
+    std::fill(row_colour.begin(), row_colour.end(), HostColourToRgb(back_colour));
   }
 
   // Both ends included, one pixel wide.
   void PlotLine(int x1, int y1, int x2, int y2, Colour colour) {
-    cairo_surface_flush(picture);
     const std::uint32_t rgb = HostColourToRgb(colour);
     const long dx = std::labs(static_cast<long>(x2) - x1), dy = -std::labs(static_cast<long>(y2) - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     long error = dx + dy;
     for (;;) {
-      if (x1 >= 0 && y1 >= 0 && x1 < width_px && y1 < height_px) {
-        Row(y1)[x1] = rgb;
-        if (observer) observer->Filled({x1, y1, x1, y1, colour});
-      }
+      if (observer && x1 >= 0 && y1 >= 0 && x1 < width_px && y1 < height_px)
+        observer->Filled({x1, y1, x1, y1, colour});
+      Plot(x1, y1, rgb);
       if (x1 == x2 && y1 == y2) break;
       const long twice = 2 * error;
       if (twice >= dy) error += dy, x1 += sx;
       if (twice <= dx) error += dx, y1 += sy;
     }
-    cairo_surface_mark_dirty(picture);
   }
 
   void PrintText(std::u16string_view text) {
@@ -244,10 +403,11 @@ struct CairoSurface::Impl {
     double advance = 0;
     cairo_scaled_font_t* font = nullptr;
     if (escapement % 900 == 0) {
-      font = log_font != nullptr ? TurnedScaled(*log_font, 0) : SurfaceFont();
-      advance = PrintQuarterTurned(font, text, escapement, pixel_x, pixel_y);
+      SizedFont& sized = log_font != nullptr ? TurnedScaled(*log_font, 0) : SurfaceFont();
+      font = sized.font;
+      advance = PrintQuarterTurned(sized, text, escapement, pixel_x, pixel_y);
     } else {
-      font = TurnedScaled(*log_font, escapement);
+      font = TurnedScaled(*log_font, escapement).font;
       advance = PrintTurned(font, text, escapement, pixel_x, pixel_y);
     }
     current_x += UnitsX(advance);
@@ -273,55 +433,30 @@ struct CairoSurface::Impl {
 
   // Quarter turns move the upright glyphs' pixels, so that turned text is the very image of the
   // upright text turned about the pixel at the current position.
-  double PrintQuarterTurned(cairo_scaled_font_t* font, std::u16string_view text, std::int32_t escapement,
-                            int pixel_x, int pixel_y) {
+  double PrintQuarterTurned(SizedFont& sized, std::u16string_view text, std::int32_t escapement, int pixel_x,
+                            int pixel_y) {
     double ascent = 0, descent = 0;
-    CellOf(font, ascent, descent);
-    const Glyphs shaped = Shape(font, text, 0, ascent);
-    if (shaped.glyphs.empty()) return shaped.advance;
-    cairo_text_extents_t ink;
-    cairo_scaled_font_glyph_extents(font, shaped.glyphs.data(), static_cast<int>(shaped.glyphs.size()), &ink);
-    // The mask holds the cell and any ink outside it, with a pixel to spare.
-    const int left = static_cast<int>(std::floor(std::min(0.0, ink.x_bearing))) - 1;
-    const int top = static_cast<int>(std::floor(std::min(0.0, ascent + ink.y_bearing))) - 1;
-    const int right = static_cast<int>(std::ceil(std::max(shaped.advance, ink.x_bearing + ink.width))) + 1;
-    const int bottom =
-        static_cast<int>(std::ceil(std::max(ascent + descent, ascent + ink.y_bearing + ink.height))) + 1;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
-    cairo_t* cr = cairo_create(mask);
-    cairo_translate(cr, -left, -top);
-    cairo_set_scaled_font(cr, font);
-    cairo_show_glyphs(cr, shaped.glyphs.data(), static_cast<int>(shaped.glyphs.size()));
-    const cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    if (status != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(mask);
-      throw Error(std::string("cannot set text: ") + cairo_status_to_string(status));
-    }
-    cairo_surface_flush(mask);
-    cairo_surface_flush(picture);
+    CellOf(sized.font, ascent, descent);
+    const Glyphs shaped = Shape(sized.font, text, 0, ascent);
     const std::uint32_t rgb = HostColourToRgb(fore_colour);
-    const unsigned char* alpha = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
     const int quarter = ((escapement / 900) % 4 + 4) % 4;
-    for (int my = 0; my < bottom - top; ++my) {
-      for (int mx = 0; mx < right - left; ++mx) {
-        if (alpha[static_cast<std::ptrdiff_t>(my) * stride + mx] < 128) continue;
-        const int a = mx + left, b = my + top; // from the pixel at the current position
+    for (const cairo_glyph_t& glyph : shaped.glyphs) {
+      const int origin_x = static_cast<int>(std::floor(glyph.x)),
+                origin_y = static_cast<int>(std::floor(glyph.y));
+      for (const auto& [gx, gy] : sized.Ink(glyph).pixels) {
+        const int a = origin_x + gx, b = origin_y + gy; // from the pixel at the current position
         int x = pixel_x + a, y = pixel_y + b;
         if (quarter == 1) x = pixel_x + b, y = pixel_y - a;
         if (quarter == 2) x = pixel_x - a, y = pixel_y - b;
         if (quarter == 3) x = pixel_x - b, y = pixel_y + a;
-        if (x >= 0 && y >= 0 && x < width_px && y < height_px) Row(y)[x] = rgb;
+        Plot(x, y, rgb);
       }
     }
-    cairo_surface_mark_dirty(picture);
-    cairo_surface_destroy(mask);
     return shaped.advance;
   }
 
   // Other angles turn the outlines: the cell's top-left goes to the corner of the current pixel
-  // that the turn brings there.
+  // that the turn brings there. cairo draws on windows of the picture of at most its own limit.
   double PrintTurned(cairo_scaled_font_t* font, std::u16string_view text, std::int32_t escapement,
                      int pixel_x, int pixel_y) {
     double ascent = 0, descent = 0;
@@ -331,34 +466,66 @@ struct CairoSurface::Impl {
     TurnVector(escapement, cos_a, sin_a);
     const double anchor_x = pixel_x + 0.5 - 0.5 * cos_a - 0.5 * sin_a;
     const double anchor_y = pixel_y + 0.5 + 0.5 * sin_a - 0.5 * cos_a;
-    if (!shaped.glyphs.empty()) {
-      cairo_t* cr = Context();
-      cairo_matrix_t turn;
-      cairo_matrix_init(&turn, cos_a, -sin_a, sin_a, cos_a, anchor_x, anchor_y);
-      cairo_set_matrix(cr, &turn);
-      cairo_set_scaled_font(cr, font);
-      SetSourceColour(cr, fore_colour);
-      cairo_show_glyphs(cr, shaped.glyphs.data(), static_cast<int>(shaped.glyphs.size()));
-      Finish(cr);
-    }
+    if (shaped.glyphs.empty() || width_px == 0 || height_px == 0) return shaped.advance;
+    for (int top = 0; top < height_px; top += kCairoSideLimit)
+      for (int left = 0; left < width_px; left += kCairoSideLimit) {
+        const int width = std::min(kCairoSideLimit, width_px - left);
+        const int height = std::min(kCairoSideLimit, height_px - top);
+        for (int y = top; y < top + height; ++y)
+          Row(y);
+        cairo_surface_t* window = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(Row(top) + left), CAIRO_FORMAT_RGB24, width, height,
+            width_px * static_cast<int>(sizeof(std::uint32_t)));
+        cairo_t* cr = cairo_create(window);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_matrix_t turn;
+        cairo_matrix_init(&turn, cos_a, -sin_a, sin_a, cos_a, anchor_x - left, anchor_y - top);
+        cairo_set_matrix(cr, &turn);
+        cairo_set_scaled_font(cr, font);
+        SetSourceColour(cr, fore_colour);
+        cairo_show_glyphs(cr, shaped.glyphs.data(), static_cast<int>(shaped.glyphs.size()));
+        const cairo_status_t status = cairo_status(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(window);
+        cairo_surface_destroy(window);
+        if (status != CAIRO_STATUS_SUCCESS)
+          throw Error(std::string("drawing failed: ") + cairo_status_to_string(status));
+        // cairo may set the unused byte; the picture's pixels are 0x00RRGGBB.
+        for (int y = top; y < top + height; ++y)
+          for (std::uint32_t& pixel : std::span(Row(y) + left, static_cast<std::size_t>(width)))
+            pixel &= 0xFFFFFFu;
+      }
     return shaped.advance;
   }
 
   void Resize(int width, int height) {
-    if (width == width_px && height == height_px) return;
-    cairo_surface_t* resized = NewPicture(width, height);
-    cairo_t* cr = cairo_create(resized);
-    SetSourceColour(cr, back_colour);
-    cairo_paint(cr);
-    cairo_set_source_surface(cr, picture, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(picture);
-    picture = resized;
-    width_px = width;
-    height_px = height;
+    if (width == asked_width_px && height == asked_height_px) return;
+    Flush();
+    asked_width_px = width, asked_height_px = height;
+    if (width > kPictureSideLimit || height > kPictureSideLimit ||
+        static_cast<std::int64_t>(width) * height > kPicturePixelLimit)
+      width = height = 0;
+    const auto rgb = static_cast<std::int64_t>(HostColourToRgb(back_colour));
+    std::unique_ptr<std::uint32_t[]> resized(new std::uint32_t[static_cast<std::size_t>(width) * height]);
+    std::vector<std::int64_t> resized_colour(static_cast<std::size_t>(height), rgb);
+    const int keep_width = std::min(width, width_px), keep_height = std::min(height, height_px);
+    for (int y = 0; y < keep_height && keep_width > 0; ++y) {
+      if (row_colour[y] == rgb) continue;
+      std::uint32_t* row = resized.get() + static_cast<std::ptrdiff_t>(y) * width;
+      if (row_colour[y] == kDrawn)
+        std::copy(Stored(y), Stored(y) + keep_width, row);
+      else
+        std::fill(row, row + keep_width, static_cast<std::uint32_t>(row_colour[y]));
+      std::fill(row + keep_width, row + width, static_cast<std::uint32_t>(rgb));
+      resized_colour[y] = kDrawn;
+    }
+    pixels = std::move(resized);
+    row_colour = std::move(resized_colour);
+    width_px = width, height_px = height;
     if (observer) observer->Resized(width, height);
   }
+
+  bool TooLarge() const { return width_px != asked_width_px || height_px != asked_height_px; }
 };
 
 CairoSurface::CairoSurface(double twips_per_pixel_x, double twips_per_pixel_y)
@@ -368,7 +535,7 @@ CairoSurface::~CairoSurface() = default;
 
 void CairoSurface::SetExtent(double width_twips, double height_twips) {
   const auto pixels = [](double twips, double per_pixel) {
-    return static_cast<int>(std::clamp(RoundHalfEven(twips / per_pixel), 0.0, 1e5));
+    return static_cast<int>(std::clamp(RoundHalfEven(twips / per_pixel), 0.0, 1e9));
   };
   impl_->Resize(pixels(width_twips, impl_->tppx), pixels(height_twips, impl_->tppy));
   impl_->width_twips = width_twips;
@@ -376,10 +543,7 @@ void CairoSurface::SetExtent(double width_twips, double height_twips) {
 }
 
 void CairoSurface::Clear() {
-  cairo_t* cr = impl_->Context();
-  SetSourceColour(cr, impl_->back_colour);
-  cairo_paint(cr);
-  impl_->Finish(cr);
+  impl_->ClearPixels();
   impl_->current_x = impl_->current_y = 0;
   if (impl_->observer) impl_->observer->Cleared(impl_->width_px, impl_->height_px, impl_->back_colour);
 }
@@ -401,7 +565,7 @@ void CairoSurface::FillBox(double x1, double y1, double x2, double y2, Colour co
   int left = 0, right = 0, top = 0, bottom = 0;
   PixelSpan(impl_->DeviceX(x1), impl_->DeviceX(x2), left, right);
   PixelSpan(impl_->DeviceY(y1), impl_->DeviceY(y2), top, bottom);
-  impl_->FillPixels(left, top, right, bottom, colour);
+  impl_->FillPixels(left, top, right, bottom, HostColourToRgb(colour));
 }
 
 void CairoSurface::Line(double x1, double y1, double x2, double y2, Colour colour) {
@@ -410,12 +574,19 @@ void CairoSurface::Line(double x1, double y1, double x2, double y2, Colour colou
 }
 
 double CairoSurface::TextWidth(std::u16string_view text) {
-  return impl_->UnitsX(Shape(impl_->SurfaceFont(), text, 0, 0).advance);
+  return impl_->UnitsX(impl_->SurfaceFont().Advance(text));
+}
+
+std::string CairoSurface::TextMeasureKey() const {
+  // Widths follow the font's pixels per point and the horizontal unit alone.
+  char key[96];
+  std::snprintf(key, sizeof key, "screen %a %a %a", impl_->tppx, impl_->tppy, impl_->units_per_twip_x);
+  return key;
 }
 
 double CairoSurface::TextHeight(std::u16string_view) {
   double ascent = 0, descent = 0;
-  Impl::CellOf(impl_->SurfaceFont(), ascent, descent);
+  Impl::CellOf(impl_->SurfaceFont().font, ascent, descent);
   return impl_->UnitsY(ascent + descent);
 }
 
@@ -511,27 +682,30 @@ Colour CairoSurface::Point(double x, double y) const {
   const int px = DevicePixel(impl_->DeviceX(x));
   const int py = DevicePixel(impl_->DeviceY(y));
   if (px < 0 || py < 0 || px >= impl_->width_px || py >= impl_->height_px) return -1;
-  cairo_surface_flush(impl_->picture);
-  return RgbToHostColour(impl_->Row(py)[px] & 0xFFFFFFu);
+  impl_->Flush();
+  return RgbToHostColour(impl_->Pixel(px, py));
 }
 
 Image CairoSurface::GetImage() const {
-  cairo_surface_flush(impl_->picture);
-  Image image;
-  image.width = impl_->width_px;
-  image.height = impl_->height_px;
+  if (impl_->TooLarge())
+    throw Error("a picture of " + std::to_string(impl_->asked_width_px) + " x " +
+                std::to_string(impl_->asked_height_px) + " pixels is larger than allowed (" +
+                std::to_string(kPictureSideLimit) + " pixels a side, " + std::to_string(kPicturePixelLimit) +
+                " in all)");
+  impl_->Flush();
+  Image image{impl_->width_px, impl_->height_px, {}};
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
-    const std::uint32_t* row = impl_->Row(y);
-    for (int x = 0; x < image.width; ++x)
-      image.pixels[static_cast<std::size_t>(y) * image.width + x] = row[x] & 0xFFFFFFu;
+    std::uint32_t* row = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width;
+    if (impl_->row_colour[y] == Impl::kDrawn)
+      std::copy(impl_->Stored(y), impl_->Stored(y) + image.width, row);
+    else
+      std::fill(row, row + image.width, static_cast<std::uint32_t>(impl_->row_colour[y]));
   }
   return image;
 }
 
-void CairoSurface::Refresh() {
-  cairo_surface_flush(impl_->picture);
-}
+void CairoSurface::Refresh() {}
 
 FontHandle CairoSurface::CreateFontIndirect(const LogFont& font) {
   LogFont kept = font;
@@ -559,10 +733,10 @@ void CairoSurface::SetDrawingObserver(DrawingObserver* observer) {
 }
 
 int CairoSurface::PixelWidth() const {
-  return impl_->width_px;
+  return impl_->asked_width_px;
 }
 int CairoSurface::PixelHeight() const {
-  return impl_->height_px;
+  return impl_->asked_height_px;
 }
 std::size_t CairoSurface::LiveFontCount() const {
   return impl_->turned_fonts.size();

@@ -33,6 +33,7 @@ public:
   void Line(double x1, double y1, double x2, double y2, Colour colour) override;
 
   double TextWidth(std::u16string_view text) override;
+  std::string TextMeasureKey() const override;
   double TextHeight(std::u16string_view text) override;
   double CurrentX() const override;
   double CurrentY() const override;

@@ -13,18 +13,24 @@ MemoryHost::MemoryHost(std::unique_ptr<WindowSurface> control_surface,
 }
 
 void MemoryHost::PropertyChanged(std::u16string_view key) {
-  log.push_back("PropertyChanged " + ToUtf8(key));
+  Note("PropertyChanged " + ToUtf8(key));
 }
 
 bool MemoryHost::CanPropertyChange(std::u16string_view key) {
-  log.push_back("CanPropertyChange " + ToUtf8(key));
+  Note("CanPropertyChange " + ToUtf8(key));
   return allow_changes;
 }
 
 void MemoryHost::RaiseEvent(const Event& event) {
-  log.push_back(std::string("Event ") + EventName(event));
+  Note(std::string("Event ") + EventName(event));
+  if (events.size() >= kLogLimit) events.erase(events.begin(), events.begin() + kLogLimit / 2);
   events.push_back(event);
   if (on_event) on_event(event);
+}
+
+void MemoryHost::Note(std::string entry) {
+  if (log.size() >= kLogLimit) log.erase(log.begin(), log.begin() + kLogLimit / 2);
+  log.push_back(std::move(entry));
 }
 
 void MemoryHost::SetWidth(float twips) {
@@ -44,14 +50,14 @@ void MemoryHost::ResizeControl(float width_twips, float height_twips) {
 }
 
 void MemoryHost::Refresh() {
-  log.push_back("Refresh");
+  Note("Refresh");
   ++refresh_count;
   control_surface_->Refresh();
 }
 
 void MemoryHost::ExtentChanged() {
   control_surface_->SetExtent(width_, height_);
-  log.push_back("Resize");
+  Note("Resize");
   if (control_) control_->Resize();
 }
 

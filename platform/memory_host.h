@@ -50,13 +50,17 @@ public:
   bool allow_changes = true;
   // Runs for every event, before RaiseEvent returns; may call back into the control.
   std::function<void(const Event&)> on_event;
-  // "PropertyChanged X", "CanPropertyChange X", "Event X", "Refresh", "Resize", in order.
+  // "PropertyChanged X", "CanPropertyChange X", "Event X", "Refresh", "Resize", in order; the
+  // newest kLogLimit at most of each (at least half of them after dropping the older), so that a
+  // long-running host does not grow.
+  static constexpr std::size_t kLogLimit = 4096;
   std::vector<std::string> log;
   std::vector<Event> events;
   int refresh_count = 0;
 
 private:
   void ExtentChanged();
+  void Note(std::string entry);
 
   std::unique_ptr<WindowSurface> control_surface_;
   std::unique_ptr<WindowSurface> measuring_box_;

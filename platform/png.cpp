@@ -3,8 +3,10 @@
 #include "platform/cairo_support.h"
 #include "platform/error.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace quorvel::platform {
 
@@ -30,35 +33,271 @@ cairo_status_t TakeBytes(void* closure, unsigned char* data, unsigned int length
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Barcodes are long runs of the same bytes: more effort buys a tenth of the bytes at twice the time.
+constexpr int kCompressionLevel = 3;
+
+// How far back deflate copies from.
+constexpr std::size_t kLongestCopy = 32768;
+
+// One compressor per thread, reset for each picture: setting one up costs more than a small
+// barcode's whole compression.
+struct Compressor {
+  z_stream stream{};
+  bool ready = false;
+  Compressor() { ready = deflateInit(&stream, kCompressionLevel) == Z_OK; }
+  ~Compressor() {
+    if (ready) deflateEnd(&stream);
+  }
+};
+
+// Empty on failure.
+std::vector<std::uint8_t> Deflate(std::vector<std::uint8_t>& raw) {
+  thread_local Compressor compressor;
+  std::vector<std::uint8_t> packed;
+  if (!compressor.ready || deflateReset(&compressor.stream) != Z_OK) return packed;
+  z_stream& stream = compressor.stream;
+  packed.resize(deflateBound(&stream, static_cast<uLong>(raw.size())));
+  stream.next_in = raw.data();
+  stream.avail_in = static_cast<uInt>(raw.size());
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(packed.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return {};
+  packed.resize(stream.total_out);
+  return packed;
+}
+
+// A zlib stream of fixed-Huffman deflate written by hand for rows of few colours: a row that
+// repeats the one above is one copy from a row back, a run of one byte a copy from a byte back,
+// the rest literals. For barcodes this packs nearly as tightly as zlib in a fraction of the time.
+class RowPacker {
+public:
+  std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& raw, std::size_t row_length,
+                                 const std::vector<bool>& repeated) {
+    out_.reserve(raw.size() / 8 + 64);
+    out_ = {0x78, 0x01};
+    Bits(1, 1); // the last block
+    Bits(1, 2); // fixed codes
+    for (std::size_t start = 0, row = 0; start < raw.size(); start += row_length, ++row) {
+      if (repeated[row]) {
+        std::size_t run = row_length;
+        while (row + 1 < repeated.size() && repeated[row + 1])
+          run += row_length, start += row_length, ++row;
+        Copies(run, row_length);
+        continue;
+      }
+      const std::uint8_t* bytes = raw.data() + start;
+      for (std::size_t i = 0; i < row_length;) {
+        std::size_t same = 1;
+        while (i + same < row_length && bytes[i + same] == bytes[i])
+          ++same;
+        Literal(bytes[i]);
+        if (same >= 4) {
+          Copies(same - 1, 1);
+        } else {
+          for (std::size_t k = 1; k < same; ++k)
+            Literal(bytes[i]);
+        }
+        i += same;
+      }
+    }
+    Code(0, 7); // end of block
+    if (fill_ > 0) out_.push_back(static_cast<std::uint8_t>(buffer_));
+    const uLong adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out_.push_back(static_cast<std::uint8_t>(adler >> shift));
+    return std::move(out_);
+  }
+
+private:
+  // Extra bits go least significant first; Huffman codes most significant first.
+  void Bits(std::uint32_t value, int count) {
+    buffer_ |= static_cast<std::uint64_t>(value) << fill_;
+    fill_ += count;
+    while (fill_ >= 8) {
+      out_.push_back(static_cast<std::uint8_t>(buffer_));
+      buffer_ >>= 8;
+      fill_ -= 8;
+    }
+  }
+  void Code(std::uint32_t code, int length) {
+    std::uint32_t reversed = 0;
+    for (int i = 0; i < length; ++i)
+      reversed |= ((code >> i) & 1u) << (length - 1 - i);
+    Bits(reversed, length);
+  }
+  void Literal(std::uint8_t byte) {
+    if (byte < 144)
+      Code(0x30u + byte, 8);
+    else
+      Code(0x190u + (byte - 144u), 9);
+  }
+  void LengthCode(std::size_t length) {
+    static constexpr std::uint16_t kBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr std::uint8_t kExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    int index = 28;
+    while (kBase[index] > length)
+      --index;
+    const std::uint32_t symbol = 257u + static_cast<std::uint32_t>(index);
+    if (symbol < 280)
+      Code(symbol - 256u, 7);
+    else
+      Code(0xC0u + (symbol - 280u), 8);
+    Bits(static_cast<std::uint32_t>(length - kBase[index]), kExtra[index]);
+  }
+  void DistanceCode(std::size_t distance) {
+    static constexpr std::uint16_t kBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                              33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                              1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    int index = 29;
+    while (kBase[index] > distance)
+      --index;
+    Code(static_cast<std::uint32_t>(index), 5);
+    const int extra = index < 4 ? 0 : index / 2 - 1;
+    Bits(static_cast<std::uint32_t>(distance - kBase[index]), extra);
+  }
+  // total bytes copied from distance back, in pieces of 3 to 258.
+  void Copies(std::size_t total, std::size_t distance) {
+    while (total > 0) {
+      std::size_t piece = std::min<std::size_t>(total, 258);
+      if (total - piece > 0 && total - piece < 3) piece = total - 3;
+      LengthCode(piece);
+      DistanceCode(distance);
+      total -= piece;
+    }
+  }
+
+  std::vector<std::uint8_t> out_;
+  std::uint64_t buffer_ = 0;
+  int fill_ = 0;
+};
+
 std::string Describe(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
 }
 
 } // namespace
 
-std::vector<std::uint8_t> EncodePng(const Image& image) {
-  if (image.width <= 0 || image.height <= 0) throw Error("cannot encode an empty picture as PNG");
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    throw Error("cannot hold a picture of " + std::to_string(image.width) + " x " +
-                std::to_string(image.height) + " pixels");
+std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int height,
+                                    std::ptrdiff_t stride_pixels, double dots_per_inch) {
+  if (width <= 0 || height <= 0) throw Error("cannot encode an empty picture as PNG");
+  const auto row = [&](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels; };
+
+  // The colours in the order met, while there are at most 256.
+  // Rows of bars repeat the row above; they are read once.
+  std::vector<bool> repeated(static_cast<std::size_t>(height));
+  for (int y = 1; y < height; ++y)
+    repeated[y] =
+        std::memcmp(row(y), row(y - 1), static_cast<std::size_t>(width) * sizeof(std::uint32_t)) == 0;
+  const auto repeats = [&](int y) { return static_cast<bool>(repeated[y]); };
+  std::vector<std::uint32_t> palette;
+  std::uint32_t last = 0xFFFFFFFFu;
+  for (int y = 0; y < height && palette.size() <= 256; ++y) {
+    if (repeats(y)) continue;
+    for (const std::uint32_t* p = row(y); p != row(y) + width; ++p) {
+      const std::uint32_t rgb = *p & 0xFFFFFFu;
+      if (rgb == last) continue;
+      last = rgb;
+      if (std::find(palette.begin(), palette.end(), rgb) == palette.end()) {
+        palette.push_back(rgb);
+        if (palette.size() > 256) break;
+      }
+    }
   }
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < image.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.width; ++x)
-      row[x] = image.At(x, y) & 0xFFFFFFu;
+  const bool indexed = palette.size() <= 256;
+  const bool black_and_white = indexed && std::all_of(palette.begin(), palette.end(), [](std::uint32_t c) {
+                                 return c == 0 || c == 0xFFFFFFu;
+                               });
+  int bits = 8;
+  if (indexed) bits = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
+  if (black_and_white) palette = {0, 0xFFFFFFu}; // grey levels: 0 black, 1 white
+
+  const std::size_t row_bytes =
+      indexed ? (static_cast<std::size_t>(width) * bits + 7) / 8 : width * std::size_t{3};
+  std::vector<std::uint8_t> raw((row_bytes + 1) * height);
+  std::uint8_t* out = raw.data();
+  for (int y = 0; y < height; ++y) {
+    *out++ = 0; // no filter
+    const std::uint32_t* p = row(y);
+    if (repeats(y)) {
+      std::memcpy(out, out - row_bytes - 1, row_bytes);
+      out += row_bytes;
+      continue;
+    }
+    if (!indexed) {
+      for (int x = 0; x < width; ++x, out += 3)
+        out[0] = static_cast<std::uint8_t>(p[x] >> 16), out[1] = static_cast<std::uint8_t>(p[x] >> 8),
+        out[2] = static_cast<std::uint8_t>(p[x]);
+      continue;
+    }
+    std::fill(out, out + row_bytes, 0);
+    std::uint32_t known = palette[0] + 1;
+    unsigned index = 0;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t rgb = p[x] & 0xFFFFFFu;
+      if (rgb != known) {
+        known = rgb;
+        index = static_cast<unsigned>(std::find(palette.begin(), palette.end(), rgb) - palette.begin());
+      }
+      const std::size_t bit = static_cast<std::size_t>(x) * bits;
+      out[bit / 8] |= static_cast<std::uint8_t>(index << (8 - bits - bit % 8));
+    }
+    out += row_bytes;
   }
-  cairo_surface_mark_dirty(surface);
-  std::vector<std::uint8_t> bytes;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw Error(std::string("cannot encode PNG: ") + cairo_status_to_string(status));
-  return bytes;
+
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> chunk;
+  const auto put32 = [&](std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      chunk.push_back(static_cast<std::uint8_t>(value >> shift));
+  };
+  const auto emit = [&](const char* type) {
+    const auto length = static_cast<std::uint32_t>(chunk.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+      png.push_back(static_cast<std::uint8_t>(length >> shift));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    const uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      png.push_back(static_cast<std::uint8_t>(crc >> shift));
+    chunk.clear();
+  };
+  put32(static_cast<std::uint32_t>(width));
+  put32(static_cast<std::uint32_t>(height));
+  chunk.push_back(static_cast<std::uint8_t>(bits));
+  chunk.push_back(black_and_white ? 0 : indexed ? 3 : 2); // grey, palette or RGB
+  chunk.insert(chunk.end(), {0, 0, 0});                   // deflate, adaptive filters, no interlace
+  emit("IHDR");
+  if (dots_per_inch > 0) {
+    const auto per_metre = static_cast<std::uint32_t>(std::lround(dots_per_inch / 0.0254));
+    put32(per_metre);
+    put32(per_metre);
+    chunk.push_back(1); // the unit is the metre
+    emit("pHYs");
+  }
+  if (indexed && !black_and_white) {
+    for (const std::uint32_t rgb : palette)
+      chunk.insert(chunk.end(), {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                                 static_cast<std::uint8_t>(rgb)});
+    emit("PLTE");
+  }
+  const std::size_t row_length = row_bytes + 1;
+  if (indexed && row_length >= 3 && row_length <= kLongestCopy)
+    chunk = RowPacker().Pack(raw, row_length, repeated);
+  else
+    chunk = Deflate(raw);
+  if (chunk.empty())
+    throw Error("cannot compress a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels");
+  emit("IDAT");
+  emit("IEND");
+  return png;
+}
+
+std::vector<std::uint8_t> EncodePng(const Image& image, double dots_per_inch) {
+  return EncodePng(image.pixels.data(), image.width, image.height, image.width, dots_per_inch);
 }
 
 Image DecodePng(std::span<const std::uint8_t> bytes) {
@@ -85,10 +324,10 @@ Image DecodePng(std::span<const std::uint8_t> bytes) {
   return image;
 }
 
-void WritePng(const Image& image, const std::filesystem::path& path) {
+void WritePng(const Image& image, const std::filesystem::path& path, double dots_per_inch) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = EncodePng(image);
+    bytes = EncodePng(image, dots_per_inch);
   } catch (const Error& error) {
     throw Error("cannot write " + Describe(path) + ": " + error.what());
   }

@@ -3,6 +3,7 @@
 #include "platform/cairo_support.h"
 #include "platform/colour.h"
 #include "platform/error.h"
+#include "platform/png.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <compare>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -51,44 +53,6 @@ std::string Quoted(const std::filesystem::path& path) {
 
 int DotOf(double device) {
   return static_cast<int>(std::floor(std::clamp(device, -kFarOutside, kFarOutside) + kDotEdgeTolerance));
-}
-
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k)
-        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < length; ++i)
-    crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-// A pHYs chunk right after the header, so that the page prints at its true size.
-void AddResolution(std::vector<std::uint8_t>& png, double dots_per_inch) {
-  constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
-  if (png.size() < kAfterHeader) throw Error("cairo wrote a PNG without a header");
-  const auto per_metre = static_cast<std::uint32_t>(std::lround(dots_per_inch / 0.0254));
-  std::vector<std::uint8_t> chunk;
-  PutBigEndian(chunk, 9);
-  for (char c : {'p', 'H', 'Y', 's'})
-    chunk.push_back(static_cast<std::uint8_t>(c));
-  PutBigEndian(chunk, per_metre);
-  PutBigEndian(chunk, per_metre);
-  chunk.push_back(1); // the unit is the metre
-  PutBigEndian(chunk, Crc32(chunk.data() + 4, chunk.size() - 4));
-  png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
 }
 
 } // namespace
@@ -378,10 +342,14 @@ void PrinterSurface::Finish() {
   std::vector<std::uint8_t> file;
   if (impl_->raster) {
     cairo_surface_flush(impl_->page);
-    const cairo_status_t status = cairo_surface_write_to_png_stream(impl_->page, AppendBytes, &file);
-    if (status != CAIRO_STATUS_SUCCESS)
-      throw Error("cannot write " + Quoted(impl_->path) + ": " + cairo_status_to_string(status));
-    AddResolution(file, impl_->dpi);
+    try {
+      file =
+          EncodePng(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(impl_->page)),
+                    cairo_image_surface_get_width(impl_->page), cairo_image_surface_get_height(impl_->page),
+                    cairo_image_surface_get_stride(impl_->page) / 4, impl_->dpi);
+    } catch (const Error& error) {
+      throw Error("cannot write " + Quoted(impl_->path) + ": " + error.what());
+    }
   } else {
     cairo_destroy(impl_->cr);
     impl_->cr = nullptr;
@@ -442,6 +410,13 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour col
 double PrinterSurface::TextWidth(std::u16string_view text) {
   return impl_->UnitsX(impl_->Advance(text));
 }
+std::string PrinterSurface::TextMeasureKey() const {
+  char key[96];
+  std::snprintf(key, sizeof key, "printer %d %a %a", impl_->raster ? 1 : 0, impl_->dpi,
+                impl_->TwipsPerX(impl_->scale_mode));
+  return key;
+}
+
 double PrinterSurface::TextHeight(std::u16string_view) {
   return impl_->UnitsY(impl_->CellHeight());
 }

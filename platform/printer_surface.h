@@ -67,6 +67,7 @@ public:
 
   // Of the printer's font (not of a turned font selected for Print), in current units.
   double TextWidth(std::u16string_view text) override;
+  std::string TextMeasureKey() const override;
   // The font's cell: ascent and descent.
   double TextHeight(std::u16string_view text) override;
   double CurrentX() const override;

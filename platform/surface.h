@@ -49,6 +49,9 @@ public:
   virtual void Line(double x1, double y1, double x2, double y2, Colour colour) = 0;
 
   virtual double TextWidth(std::u16string_view text) = 0;
+  // Two surfaces that give the same key measure every text in the same font the same, at every
+  // size; empty when the surface cannot promise that, so that nothing is remembered for it.
+  virtual std::string TextMeasureKey() const { return {}; }
   virtual double TextHeight(std::u16string_view text) = 0;
   virtual double CurrentX() const = 0;
   virtual double CurrentY() const = 0;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -63,6 +66,20 @@ bool DigitSampleOf(std::int32_t style, DigitSample& sample) {
     return false;
   }
 }
+
+struct DigitFitKey {
+  std::string measure;
+  std::u16string font_name;
+  std::int32_t weight;
+  bool italic;
+  std::u16string sample;
+  double allowed;
+  auto operator<=>(const DigitFitKey&) const = default;
+};
+
+constexpr std::size_t kDigitFitLimit = 4096;
+std::mutex digit_fits_mutex;
+std::map<DigitFitKey, float> digit_fits;
 
 std::int32_t EscapementOf(std::int32_t orientation) {
   switch (orientation) {
@@ -230,6 +247,17 @@ void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platfo
       target.ScaleX(module * sample.modules, state.PrinterScaleMode, target.ScaleMode());
   const double allowed = target_width + kFitTolerance * std::max(1.0, std::abs(target_width));
 
+  // The answer depends on nothing but the measure, the font and the width allowed: it is kept.
+  const std::string measure = target.TextMeasureKey();
+  DigitFitKey key{measure, font->Name(), font->Weight(), font->Italic(), std::u16string(sample.zeros),
+                  allowed};
+  if (!measure.empty()) {
+    const std::lock_guard lock(digit_fits_mutex);
+    if (const auto found = digit_fits.find(key); found != digit_fits.end()) {
+      state.PrinterDigitFontSize = found->second;
+      return;
+    }
+  }
   float size = 0, previous = 0;
   do {
     previous = size;
@@ -237,6 +265,13 @@ void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platfo
     font->SetSize(size);
   } while (target.TextWidth(sample.zeros) <= allowed && size < kLargestDigitFontPoints);
   state.PrinterDigitFontSize = previous;
+  if (!measure.empty()) {
+    const std::lock_guard lock(digit_fits_mutex);
+    // Each control's few resolutions and fonts give a handful of keys; the bound is for hosts
+    // that walk through many widths.
+    if (digit_fits.size() >= kDigitFitLimit) digit_fits.clear();
+    digit_fits.emplace(std::move(key), previous);
+  }
 }
 
 void DrawScreenText(ControlState& state, platform::ControlHost& host) {

@@ -2,11 +2,14 @@
 #include "platform/error.h"
 #include "platform/png.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -300,6 +303,111 @@ TEST_F(PngFiles, ErrorsNameTheFile) {
   const auto not_png = folder_ / "text.png";
   { std::ofstream(not_png) << "not a picture"; }
   EXPECT_THROW(platform::ReadPng(not_png), Error);
+}
+
+} // namespace
+} // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(CairoSurface, SurfacesWithOneMeasureKeyMeasureAlike) {
+  struct Setup {
+    double tppx, tppy;
+    std::int32_t unit;
+  };
+  const Setup setups[] = {{15, 15, platform::kUnitTwips},  {15, 15, platform::kUnitTwips},
+                          {15, 15, platform::kUnitPixels}, {15, 7.5, platform::kUnitTwips},
+                          {7.5, 15, platform::kUnitTwips}, {7.5, 7.5, platform::kUnitPixels},
+                          {30, 30, platform::kUnitPixels}, {15, 15, platform::kUnitMillimeters}};
+  std::vector<std::pair<std::string, std::vector<double>>> measured;
+  for (const Setup& setup : setups) {
+    auto surface = platform::CreateControlSurface(setup.tppx, setup.tppy);
+    surface->SetScaleMode(setup.unit);
+    std::vector<double> widths;
+    for (const float size : {4.1f, 9.75f, 14.3f, 30.0f}) {
+      surface->GetFont()->SetSize(size);
+      widths.push_back(surface->TextWidth(u"000000"));
+    }
+    measured.emplace_back(surface->TextMeasureKey(), widths);
+  }
+  EXPECT_EQ(measured[0].first, measured[1].first);
+  for (const auto& [key_a, widths_a] : measured)
+    for (const auto& [key_b, widths_b] : measured)
+      if (key_a == key_b)
+        EXPECT_EQ(widths_a, widths_b) << key_a;
+      else
+        EXPECT_NE(widths_a, widths_b) << key_a << " and " << key_b;
+}
+
+TEST(CairoSurface, ClearingLeavesNoTraceOfWhatWasDrawn) {
+  // Clearing fills only where was drawn; every path that changes where that is must still end
+  // in a picture of the back colour alone.
+  const auto only = [](const Image& image, std::uint32_t rgb) {
+    return std::all_of(image.pixels.begin(), image.pixels.end(), [&](std::uint32_t p) { return p == rgb; });
+  };
+  auto surface = Blank(1500, 900);
+  surface->FillBox(150, 150, 600, 450, 0);
+  surface->Print(u"Ag");
+  surface->Line(0, 0, 1400, 800, 0xFF);
+  surface->Clear();
+  EXPECT_TRUE(only(surface->GetImage(), kWhite));
+
+  surface->FillBox(0, 0, 300, 300, 0);
+  surface->SetBackColor(0xFF0000); // blue in host order
+  surface->Clear();
+  EXPECT_TRUE(only(surface->GetImage(), 0x0000FF));
+
+  surface->FillBox(1200, 600, 1490, 890, 0);
+  surface->SetExtent(900, 600); // the box is cut off, then the surface grows back
+  surface->SetExtent(3000, 1500);
+  surface->SetBackColor(0xFFFFFF);
+  surface->Clear();
+  EXPECT_TRUE(only(surface->GetImage(), kWhite));
+
+  surface->SetBackColor(0x0000FF);
+  surface->SetExtent(4000, 1500); // new pixels in red beside old white ones
+  surface->SetBackColor(0xFFFFFF);
+  surface->Clear();
+  EXPECT_TRUE(only(surface->GetImage(), kWhite));
+}
+
+TEST(CairoSurface, PicturesPastCairosSideLimitDrawWhole) {
+  constexpr int kWide = 40000;
+  auto surface = Blank(kWide * 15.0, 600);
+  surface->SetScaleMode(platform::kUnitPixels);
+  surface->FillBox(kWide - 3, 2, kWide - 1, 5, 0);
+  EXPECT_EQ(surface->Point(kWide - 1, 5), 0);
+  EXPECT_EQ(surface->Point(kWide - 4, 5), 0xFFFFFF);
+  // Text at an angle that cairo draws, near the start and past the first window, inks alike.
+  const platform::FontHandle font = surface->CreateFontIndirect(
+      {.height = -13, .escapement = 300, .orientation = 300, .weight = 400, .face_name = u"Arial"});
+  surface->SelectObject(font);
+  const auto ink_at = [&](int x) {
+    surface->Clear();
+    surface->SetCurrentX(x);
+    surface->SetCurrentY(20);
+    surface->Print(u"Ag05");
+    std::set<std::pair<int, int>> ink;
+    for (const auto& [px, py] : Ink(surface->GetImage()))
+      ink.insert({px - x, py});
+    return ink;
+  };
+  const auto near = ink_at(100);
+  EXPECT_FALSE(near.empty());
+  EXPECT_EQ(ink_at(32767 - 20), near); // across the windows' seam
+  EXPECT_EQ(ink_at(kWide - 200), near);
+}
+
+TEST(CairoSurface, APictureTooLargeToHoldFailsOnlyWhenRead) {
+  auto surface = platform::CreateControlSurface(15, 15);
+  EXPECT_NO_THROW(surface->SetExtent(15.0 * 2000000, 3600)); // 480 million pixels
+  EXPECT_NO_THROW(surface->FillBox(0, 0, 3000, 3000, 0));
+  EXPECT_NO_THROW(surface->Clear());
+  EXPECT_EQ(surface->PixelWidth(), 2000000);
+  EXPECT_THROW(surface->GetImage(), Error);
+  surface->SetExtent(1500, 1500);
+  EXPECT_EQ(surface->GetImage().width, 100);
 }
 
 } // namespace

@@ -1,0 +1,178 @@
+#include "platform/font_answers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel::platform {
+
+namespace {
+
+constexpr const char* kHeader = "quorvel-font-answers 1";
+
+// What fontconfig reads from the environment: where its configuration is, and the language that
+// weighs in matching.
+constexpr const char* kEnvironment[] = {"FONTCONFIG_FILE",
+                                        "FONTCONFIG_PATH",
+                                        "FONTCONFIG_SYSROOT",
+                                        "HOME",
+                                        "XDG_CONFIG_HOME",
+                                        "XDG_DATA_HOME",
+                                        "XDG_DATA_DIRS",
+                                        "FC_LANG",
+                                        "LC_ALL",
+                                        "LC_CTYPE",
+                                        "LANG"};
+
+bool Plain(const std::string& text) {
+  return text.find_first_of("\n\r") == std::string::npos;
+}
+
+std::string EnvironmentStamp() {
+  std::string stamp = "env fontconfig=" + std::to_string(FcGetVersion());
+  for (const char* name : kEnvironment) {
+    const char* value = std::getenv(name);
+    stamp += std::string(" ") + name + (value ? "=" + std::string(value) : std::string("-"));
+  }
+  return stamp;
+}
+
+std::string FileStamp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "path - " + path;
+  char stamp[96];
+  std::snprintf(stamp, sizeof stamp, "path %lld.%09ld:%lld:%llu ",
+                static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+                static_cast<long long>(info.st_size), static_cast<unsigned long long>(info.st_ino));
+  return stamp + path;
+}
+
+void AddAll(FcStrList* list, std::set<std::string>& paths, bool with_parents) {
+  if (list == nullptr) return;
+  while (FcChar8* item = FcStrListNext(list)) {
+    const std::string path = reinterpret_cast<const char*>(item);
+    paths.insert(path);
+    if (with_parents) paths.insert(std::filesystem::path(path).parent_path().string());
+  }
+  FcStrListDone(list);
+}
+
+} // namespace
+
+std::filesystem::path FontAnswers::DefaultPath() {
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+    return std::filesystem::path(cache) / "quorvel" / "font-answers";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".cache" / "quorvel" / "font-answers";
+  return {};
+}
+
+FontAnswers::FontAnswers(std::filesystem::path path, std::vector<std::filesystem::path> watched)
+    : path_(std::move(path)), watched_(std::move(watched)) {}
+
+void FontAnswers::Load() {
+  loaded_ = true;
+  if (path_.empty()) return;
+  std::ifstream in(path_);
+  std::string line;
+  if (!std::getline(in, line) || line != kHeader) return;
+  std::vector<std::string> stamps;
+  std::map<std::string, std::string> answers;
+  bool ended = false;
+  while (std::getline(in, line)) {
+    if (line == "end") {
+      ended = true;
+      break;
+    }
+    if (line.rfind("env ", 0) == 0 || line.rfind("path ", 0) == 0) {
+      stamps.push_back(line);
+    } else if (line.rfind("answer ", 0) == 0) {
+      const std::size_t split = line.find('\x1f');
+      if (split == std::string::npos) return;
+      answers.emplace(line.substr(7, split - 7), line.substr(split + 1));
+    }
+  }
+  if (!ended || stamps.empty()) return; // a torn or foreign file
+  // Every stamp must hold now, the environment first.
+  if (stamps.front() != EnvironmentStamp()) return;
+  for (std::size_t i = 1; i < stamps.size(); ++i) {
+    const std::size_t space = stamps[i].find(' ', 5);
+    if (space == std::string::npos || FileStamp(stamps[i].substr(space + 1)) != stamps[i]) return;
+  }
+  stamps_ = std::move(stamps);
+  answers_ = std::move(answers);
+}
+
+FcPattern* FontAnswers::Find(const std::string& request) {
+  if (!loaded_) Load();
+  const auto found = answers_.find(request);
+  if (found == answers_.end()) return nullptr;
+  return FcNameParse(reinterpret_cast<const FcChar8*>(found->second.c_str()));
+}
+
+std::vector<std::string> FontAnswers::Stamps() const {
+  std::set<std::string> paths;
+  FcConfig* config = FcConfigGetCurrent();
+  AddAll(FcConfigGetConfigFiles(config), paths, true);
+  AddAll(FcConfigGetConfigDirs(config), paths, false);
+  AddAll(FcConfigGetFontDirs(config), paths, false);
+  for (const std::filesystem::path& path : watched_)
+    paths.insert(path.string());
+  std::vector<std::string> stamps{EnvironmentStamp()};
+  for (const std::string& path : paths)
+    if (!path.empty() && Plain(path)) stamps.push_back(FileStamp(path));
+  return stamps;
+}
+
+void FontAnswers::Keep(const std::string& request, FcPattern* answer) {
+  if (!loaded_) Load();
+  if (path_.empty() || !Plain(request) || request.find('\x1f') != std::string::npos) return;
+  // The bulky sets of characters and languages are for matching, which is done; the face is
+  // made from the rest.
+  FcPattern* kept = FcPatternDuplicate(answer);
+  FcPatternDel(kept, FC_CHARSET);
+  FcPatternDel(kept, FC_LANG);
+  FcChar8* name = FcNameUnparse(kept);
+  FcPatternDestroy(kept);
+  if (name == nullptr) return;
+  const std::string text = reinterpret_cast<const char*>(name);
+  FcStrFree(name);
+  if (!Plain(text)) return;
+  std::vector<std::string> stamps = Stamps();
+  if (stamps != stamps_) answers_.clear(); // the file's answers rest on another system
+  stamps_ = std::move(stamps);
+  answers_[request] = text;
+  Save();
+}
+
+void FontAnswers::Save() const {
+  std::error_code error;
+  std::filesystem::create_directories(path_.parent_path(), error);
+  if (error) return;
+  std::ostringstream out;
+  out << kHeader << '\n';
+  for (const std::string& stamp : stamps_)
+    out << stamp << '\n';
+  for (const auto& [request, answer] : answers_)
+    out << "answer " << request << '\x1f' << answer << '\n';
+  out << "end\n";
+  // A cache: a new file renamed over the old so that readers see one whole, without waiting
+  // for the disk.
+  const std::filesystem::path temporary = path_.string() + "." + std::to_string(::getpid()) + ".new";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file << out.str();
+    if (!file.flush()) {
+      std::filesystem::remove(temporary, error);
+      return;
+    }
+  }
+  std::filesystem::rename(temporary, path_, error);
+  if (error) std::filesystem::remove(temporary, error);
+}
+
+} // namespace quorvel::platform

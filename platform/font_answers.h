@@ -1,0 +1,45 @@
+// fontconfig's answers for the control's fonts, kept between processes in a small per-user file
+// with what they rest on: the environment fontconfig reads, its configuration files and its font
+// directories. A process that finds its answers there, with none of that changed, never starts
+// fontconfig (whose start-up parses its whole configuration).
+#pragma once
+
+#include <filesystem>
+#include <fontconfig/fontconfig.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::platform {
+
+class FontAnswers {
+public:
+  // $XDG_CACHE_HOME/quorvel/font-answers, else ~/.cache/quorvel/font-answers; empty without either.
+  static std::filesystem::path DefaultPath();
+
+  // watched: paths whose change, appearance or removal also makes the kept answers stale (the
+  // user's own configuration and font places, which may not exist yet).
+  explicit FontAnswers(std::filesystem::path path, std::vector<std::filesystem::path> watched = {});
+
+  // The kept answer to a request, for the caller to destroy; null when there is none or what it
+  // rests on has changed. Never starts fontconfig.
+  FcPattern* Find(const std::string& request);
+  // Keeps fontconfig's answer to a request; fontconfig is running by then. Failing to write the
+  // file only costs the next process the time.
+  void Keep(const std::string& request, FcPattern* answer);
+
+private:
+  void Load();
+  std::vector<std::string> Stamps() const;
+  void Save() const;
+
+  std::filesystem::path path_;
+  std::vector<std::filesystem::path> watched_;
+  bool loaded_ = false;
+  // What the kept answers rest on, as read from the file or taken when fontconfig ran.
+  std::vector<std::string> stamps_;
+  std::map<std::string, std::string> answers_;
+};
+
+} // namespace quorvel::platform

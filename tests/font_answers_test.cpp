@@ -1,0 +1,110 @@
+// Kept fontconfig answers: read back as they were given, dropped when what they rest on changes,
+// and a process that finds them starts no fontconfig.
+#include "platform/font_answers.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace quorvel::platform {
+namespace {
+
+std::filesystem::path Fresh(const std::string& name) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / ("font-answers-" + name);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+FcPattern* Match(const char* family) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  return match;
+}
+
+TEST(FontAnswers, AKeptAnswerReadsBackForTheFaceItMakes) {
+  const auto folder = Fresh("round-trip");
+  FcPattern* match = Match("Arial:weight=200");
+  ASSERT_NE(match, nullptr);
+  FontAnswers(folder / "answers").Keep("Arial\t700\t0\t0", match);
+
+  FontAnswers later(folder / "answers");
+  EXPECT_EQ(later.Find("Arial\t400\t0\t0"), nullptr);
+  FcPattern* kept = later.Find("Arial\t700\t0\t0");
+  ASSERT_NE(kept, nullptr);
+  FcObjectSet* face_objects =
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT, FC_EMBOLDEN,
+                       FC_MATRIX, FC_RGBA, FC_LCD_FILTER, FC_VERTICAL_LAYOUT, FC_EMBEDDED_BITMAP,
+                       FC_FONT_VARIATIONS, static_cast<char*>(nullptr));
+  EXPECT_TRUE(FcPatternEqualSubset(kept, match, face_objects));
+  FcObjectSetDestroy(face_objects);
+  FcPatternDestroy(kept);
+  FcPatternDestroy(match);
+}
+
+TEST(FontAnswers, AnswersGoStaleWhenWhatTheyRestOnChanges) {
+  const auto folder = Fresh("stale");
+  const auto watched_file = folder / "fonts.conf";
+  const auto watched_missing = folder / "conf.d";
+  FcPattern* match = Match("Arial");
+  const auto keep = [&] {
+    FontAnswers(folder / "answers", {watched_file, watched_missing}).Keep("A", match);
+  };
+  const auto found = [&] {
+    FcPattern* kept = FontAnswers(folder / "answers", {watched_file, watched_missing}).Find("A");
+    if (kept) FcPatternDestroy(kept);
+    return kept != nullptr;
+  };
+  std::ofstream(watched_file) << "<fontconfig/>";
+  keep();
+  ASSERT_TRUE(found());
+
+  std::ofstream(watched_file, std::ios::app) << "\n"; // edited
+  EXPECT_FALSE(found());
+  keep();
+  std::filesystem::create_directory(watched_missing); // appeared
+  EXPECT_FALSE(found());
+  keep();
+  const char* old_lang = std::getenv("FC_LANG");
+  const std::string saved = old_lang ? old_lang : "";
+  ::setenv("FC_LANG", "fr", 1); // matching weighs the language
+  EXPECT_FALSE(found());
+  old_lang ? ::setenv("FC_LANG", saved.c_str(), 1) : ::unsetenv("FC_LANG");
+  EXPECT_TRUE(found());
+
+  std::ofstream(folder / "answers", std::ios::trunc) << "quorvel-font-answers 1\n"; // torn
+  EXPECT_FALSE(found());
+  FcPatternDestroy(match);
+}
+
+#ifdef QUORVEL_COMMAND
+TEST(FontAnswers, AProcessThatFindsItsAnswersReadsNoFontconfigConfiguration) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const auto folder = Fresh("process");
+  const std::string run = "XDG_CACHE_HOME=" + folder.string() + " strace -f -e trace=open,openat -o " +
+                          (folder / "trace").string() + " " + QUORVEL_COMMAND +
+                          " -s EAN_13 -d 400638133393 -o " + (folder / "out.png").string();
+  const auto reads_configuration = [&] {
+    std::ifstream trace(folder / "trace");
+    std::string line;
+    while (std::getline(trace, line))
+      if (line.find("fonts.conf") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  EXPECT_TRUE(reads_configuration()); // the first asks fontconfig and keeps its answers
+  ASSERT_TRUE(std::filesystem::exists(folder / "quorvel" / "font-answers"));
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  EXPECT_FALSE(reads_configuration());
+}
+#endif
+
+} // namespace
+} // namespace quorvel::platform
