@@ -9,6 +9,7 @@
 #include "platform/png.h"
 #include "platform/printer_surface.h"
 #include "platform/text.h"
+#include "platform/vector_picture.h"
 #include "symbologies/styles.h"
 
 #include <algorithm>
@@ -37,13 +38,32 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-// The picture formats: one row each. The vector formats of the control's drawing join here.
+// The picture formats: one row each. The vector formats draw what the control's surface drew.
 struct PictureWriter {
   std::string_view name;
-  std::vector<std::uint8_t> (*write)(BarCode& control);
+  std::vector<std::uint8_t> (*write)(const BarCode& control, const platform::DrawingRecord& drawing);
 };
+constexpr double kPointsPerPixel = 72.0 / 96;
 const std::array kPictureWriters{
-    PictureWriter{"png", [](BarCode& control) { return platform::EncodePng(*control.Picture()); }},
+    PictureWriter{"png",
+                  [](const BarCode& control, const platform::DrawingRecord&) {
+                    return platform::EncodePng(*control.Picture());
+                  }},
+    PictureWriter{"svg",
+                  [](const BarCode&, const platform::DrawingRecord& drawing) {
+                    return platform::RenderVectorPicture(drawing, platform::PictureFormat::kSvg,
+                                                         kPointsPerPixel);
+                  }},
+    PictureWriter{"pdf",
+                  [](const BarCode&, const platform::DrawingRecord& drawing) {
+                    return platform::RenderVectorPicture(drawing, platform::PictureFormat::kPdf,
+                                                         kPointsPerPixel);
+                  }},
+    PictureWriter{"eps",
+                  [](const BarCode&, const platform::DrawingRecord& drawing) {
+                    return platform::RenderVectorPicture(drawing, platform::PictureFormat::kEps,
+                                                         kPointsPerPixel);
+                  }},
 };
 
 const PictureWriter& RequirePictureWriter(std::string_view format) {
@@ -157,12 +177,17 @@ void RequirePrintable(const PrintSettings& settings) {
   check(settings.dots_per_inch, false, "the resolution");
 }
 
+std::unique_ptr<platform::CairoSurface> ObservedControlSurface(platform::DrawingRecord& drawing) {
+  auto surface = platform::CreateControlSurface(kTwipsPerPixel, kTwipsPerPixel);
+  surface->SetDrawingObserver(&drawing);
+  return surface;
+}
+
 } // namespace
 
 struct Symbol::Impl {
   Impl()
-      : host(platform::CreateControlSurface(kTwipsPerPixel, kTwipsPerPixel),
-             platform::CreateMeasuringBox(kTwipsPerPixel, kTwipsPerPixel),
+      : host(ObservedControlSurface(drawing), platform::CreateMeasuringBox(kTwipsPerPixel, kTwipsPerPixel),
              std::make_unique<platform::MemoryClipboard>(),
              {.twips_per_pixel_x = kTwipsPerPixel, .twips_per_pixel_y = kTwipsPerPixel}),
         control(host) {
@@ -213,6 +238,8 @@ struct Symbol::Impl {
     return true;
   }
 
+  // Before the host, whose surface reports to it.
+  platform::DrawingRecord drawing;
   platform::MemoryHost host;
   BarCode control;
 };
@@ -294,7 +321,9 @@ std::string Symbol::Reason() const {
   if (Valid()) return "";
   const StyleInfo* style = FindStyle(Style());
   const std::string name = style ? std::string(style->display_name) : "style " + std::to_string(Style());
-  return name + " rejects the input \"" + Data() + "\"";
+  const std::u16string& reason = impl_->control.State().RejectReason;
+  return name + " rejects the input \"" + Data() + "\"" +
+         (reason.empty() ? "" : ": it " + platform::ToUtf8(reason));
 }
 
 std::string Symbol::Output() const {
@@ -320,13 +349,13 @@ std::string Symbol::Modules() const {
 std::vector<std::uint8_t> Symbol::Picture(std::string_view format) const {
   const PictureWriter& writer = RequirePictureWriter(format);
   if (!Valid()) return {};
-  return writer.write(impl_->control);
+  return writer.write(impl_->control, impl_->drawing);
 }
 
 bool Symbol::Save(const fs::path& path) const {
   const PictureWriter& writer = RequirePictureWriter(FormatOfPath(path));
   if (!Valid()) return false;
-  platform::WriteWholeFile(path, writer.write(impl_->control));
+  platform::WriteWholeFile(path, writer.write(impl_->control, impl_->drawing));
   return true;
 }
 

@@ -74,7 +74,8 @@ public:
   std::string Country() const;  // UpcEanCountry
   std::string Modules() const;  // "1" bar, "0" space, per narrow module
 
-  // The control's picture in a format by name ("png"); empty when the input is rejected.
+  // The control's picture in a format by name ("png", or the vectors "svg", "pdf", "eps"); empty
+  // when the input is rejected.
   std::vector<std::uint8_t> Picture(std::string_view format = "png") const;
   // The picture in the format of the file's extension; false (and no file) when rejected. The
   // file is written whole or not at all.

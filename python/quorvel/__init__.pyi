@@ -41,9 +41,9 @@ class Symbol:
         """None when the input is rejected."""
     def png(self) -> bytes | None: ...
     def svg(self) -> bytes | None:
-        """Raises Error where "svg" is not among picture_formats()."""
+        """The picture as SVG: the same boxes, its text as text."""
     def pdf(self) -> bytes | None:
-        """Raises Error where "pdf" is not among picture_formats()."""
+        """The picture as PDF: the same boxes, its text as text."""
     def save(self, path: Union[str, os.PathLike[str]]) -> bool:
         """False, and no file, when the input is rejected."""
     def print(

@@ -1,6 +1,7 @@
 """The Python module over the facade: names, outputs, pictures the reader decodes, errors."""
 import copy
 import os
+import shutil
 import subprocess
 
 import pytest
@@ -29,14 +30,19 @@ def test_ean13_picture_decodes_with_its_outputs(tmp_path):
     assert (tmp_path / "ean13.png").read_bytes() == symbol.png() == symbol.picture("PNG")
 
 
-@pytest.mark.parametrize("fmt, start", [("svg", b"<"), ("pdf", b"%PDF")])
-def test_vector_pictures_where_the_format_is_known(fmt, start):
+@pytest.mark.skipif(shutil.which("rsvg-convert") is None, reason="rsvg-convert is not installed")
+def test_svg_picture_reads_as_the_png_does(tmp_path):
     symbol = quorvel.Symbol("EAN13", "400638133393")
-    if fmt in quorvel.picture_formats():
-        assert getattr(symbol, fmt)().lstrip().startswith(start)
-    else:
-        with pytest.raises(quorvel.Error, match="unknown picture format"):
-            getattr(symbol, fmt)()
+    (tmp_path / "ean13.svg").write_bytes(symbol.svg())
+    subprocess.run(["rsvg-convert", str(tmp_path / "ean13.svg"), "-o", str(tmp_path / "svg.png")], check=True)
+    assert read_ean13(tmp_path / "svg.png") == "4006381333931"
+
+
+def test_every_vector_format_is_made():
+    symbol = quorvel.Symbol("EAN13", "400638133393")
+    assert symbol.pdf().startswith(b"%PDF")
+    assert symbol.picture("eps").startswith(b"%!PS")
+    assert {"png", "svg", "pdf", "eps"} <= set(quorvel.picture_formats())
 
 
 @pytest.mark.parametrize("style", ["EAN13", "ean-13", "qv_EAN_13", 14, "14"])
