@@ -1,5 +1,5 @@
-// The command's picture output: PNG files of the control's picture, the screen's resolution, the
-// control's extent and the clipboard.
+// The command's picture output: PNG files of the control's picture, the screen's resolution (in
+// the file too), the control's extent and the clipboard.
 #include "platform/png.h"
 #include "support/command_runner.h"
 #include "support/reader.h"
@@ -38,6 +38,18 @@ protected:
 
   std::filesystem::path folder_;
 };
+
+// The pixels per inch a PNG file says it has (its pHYs chunk), 0 when it says none.
+double PngDotsPerInch(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t chunk = bytes.find("pHYs");
+  if (chunk == std::string::npos || chunk + 12 > bytes.size()) return 0;
+  std::uint32_t per_metre = 0;
+  for (int i = 0; i < 4; ++i)
+    per_metre = per_metre << 8 | static_cast<unsigned char>(bytes[chunk + 4 + i]);
+  return per_metre * 0.0254;
+}
 
 TEST_F(CommandPicture, WritesTheControlsPictureAsPng) {
   struct Row {
@@ -83,6 +95,7 @@ TEST_F(CommandPicture, ExtentInPixelsAtTheScreensResolution) {
     const platform::Image picture = platform::ReadPng(File("dpi.png"));
     EXPECT_EQ(picture.width, 143 * 2 + 30);
     EXPECT_EQ(picture.height, 50);
+    EXPECT_NEAR(PngDotsPerInch(File("dpi.png")), std::stod(dpi), 0.02);
   }
   // Without auto-size the control keeps the extent asked for and the bars span it.
   const Outcome stretched = Run({"-s", "CODE39", "-d", "CODE39", "--set", "AutoSize=2", "--width", "600",

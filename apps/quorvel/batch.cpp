@@ -49,14 +49,8 @@ std::string StyleName(const CommandOptions& options) {
   return std::string(style->constant_name.substr(3));
 }
 
-// cairo's scaled fonts are shared by every surface of the process and are not safe to create,
-// draw and drop from several threads at once, so the drawing takes turns; encoding and writing
-// the files runs in parallel.
-std::mutex drawing_turn;
-
 Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLine& line) {
   Outcome outcome;
-  std::unique_lock turn(drawing_turn);
   session.Build(line.data);
   BarCode& control = session.Control();
   if (options.dump) outcome.dump = DumpJson(control, false);
@@ -69,13 +63,7 @@ Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLi
         outcome.notes.push_back("line " + std::to_string(line.number) + ": note: " + note);
     if (line.output.empty()) return outcome;
     const platform::PictureFormat format = PictureFormatFor(options, line.output);
-    if (format == platform::PictureFormat::kPng) {
-      const std::shared_ptr<const platform::Image> picture = control.Picture();
-      turn.unlock();
-      platform::WritePng(*picture, line.output);
-    } else {
-      WritePicture(session, format, line.output, options.dpi);
-    }
+    WritePicture(session, format, line.output, options.dpi);
     outcome.written = true;
   }
   return outcome;
@@ -173,15 +161,12 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers_wanted = std::max<std::size_t>(1, std::min<std::size_t>(jobs, lines.size()));
   // A new control for every line, as a control that built the line before can differ (a turned
-  // one comes back at another extent); each worker makes and drops its own under drawing_turn.
+  // one comes back at another extent); each worker makes and drops its own.
   std::vector<std::unique_ptr<Session>> sessions(workers_wanted);
   const auto work = [&](std::size_t worker) {
     for (std::size_t i; !stop && (i = next++) < lines.size();) {
       try {
-        {
-          std::lock_guard turn(drawing_turn);
-          sessions[worker] = std::make_unique<Session>(options);
-        }
+        sessions[worker] = std::make_unique<Session>(options);
         outcomes[i] = BuildLine(options, *sessions[worker], lines[i]);
       } catch (const std::exception& e) {
         std::lock_guard lock(failure_lock);

@@ -49,7 +49,7 @@ void CheckDistinct(const std::vector<std::pair<std::string, std::string>>& optio
 void WritePicture(Session& session, platform::PictureFormat format, const std::filesystem::path& path,
                   double dpi) {
   if (format == platform::PictureFormat::kPng) {
-    platform::WritePng(*session.Control().Picture(), path);
+    platform::WritePng(*session.Control().Picture(), path, dpi);
   } else {
     platform::WriteVectorPicture(session.Drawing(), format, path, 72.0 / dpi);
   }
