@@ -6,8 +6,33 @@
 #include "symbologies/styles.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace quorvel {
+
+namespace {
+
+// The printer lengths and font sizes are drawn, multiplied into widths and saved; NaN and
+// infinity would reach the drawing as nonsense and the store as a value no other reader takes,
+// so they are refused where they come in rather than quietly replaced by something else.
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+void RequireFinite(double value, std::string_view what) {
+  if (!std::isfinite(value))
+    throw Error(std::string(what) + " must be a finite number, not " + Number(value));
+}
+
+void RequireFiniteSize(const platform::FontRef& font, std::string_view what) {
+  if (font) RequireFinite(font->Size(), std::string(what) + "'s size");
+}
+
+} // namespace
 
 BarCode::BarCode(platform::ControlHost& host) : host_(host) {}
 
@@ -69,10 +94,12 @@ void BarCode::SetBarsColor(Colour colour) {
   StoreAndRebuild(state_.BarsColor, colour, u"BarsColor");
 }
 void BarCode::SetPrinterLineWidth(float width) {
+  RequireFinite(width, "PrinterLineWidth");
   StoreAndRebuild(state_.PrinterLineWidth, width, u"PrinterLineWidth");
 }
 
 void BarCode::SetPrinterBarcodeHeight(float height) {
+  RequireFinite(height, "PrinterBarcodeHeight");
   state_.PrinterBarcodeHeight = height;
   host_.PropertyChanged(u"PrinterBarcodeHeight");
 }
@@ -127,6 +154,7 @@ platform::FontRef BarCode::Font() const {
 
 void BarCode::SetFont(platform::FontRef font) {
   if (!font) throw Error("Font needs a font object");
+  RequireFiniteSize(font, "Font");
   host_.ControlSurface().SetFont(font);
   font->SetUnderline(false);
   font->SetStrikethrough(false);
@@ -150,8 +178,13 @@ std::int32_t BarCode::BorderPixels(std::int32_t twips) const {
 }
 
 void BarCode::SetBorder(std::int32_t& field, double pixels, std::u16string_view key) {
-  StoreAndRebuild(field, RoundToInt32(static_cast<double>(state_.TwipsPerPixelY) * std::min(pixels, 50.0)),
-                  key);
+  const std::string name(key.begin(), key.end());
+  RequireFinite(pixels, name);
+  if (pixels < kLowestBorderPixels)
+    throw Error(name + " must be at least " + Number(kLowestBorderPixels) + " pixels, not " + Number(pixels));
+  StoreAndRebuild(
+      field, RoundToInt32(static_cast<double>(state_.TwipsPerPixelY) * std::min(pixels, kWidestBorderPixels)),
+      key);
 }
 
 platform::FontRef BarCode::PrinterFont() {
@@ -160,6 +193,7 @@ platform::FontRef BarCode::PrinterFont() {
 }
 
 void BarCode::SetPrinterFont(platform::FontRef font) {
+  RequireFiniteSize(font, "PrinterFont");
   state_.PrinterFont = std::move(font);
   const platform::FontRef stored = PrinterFont();
   stored->SetUnderline(false);
