@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <compare>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -44,14 +45,34 @@ constexpr double kDotEdgeTolerance = 1.0 / 32;
 constexpr double kFarOutside = 1e7;
 // cairo and FreeType refuse a zero size; this is far below one device pixel.
 constexpr double kSmallestEm = 1.0 / 64;
-constexpr std::size_t kLargestRasterDots = 30000;
+constexpr double kLargestEm = kFarOutside;
+// A raster page is held whole in memory at four bytes a dot: 40 million dots (160 MB) hold A4
+// at 600 dots per inch or a 100 mm label at 1200, and keep a mistyped size from asking for
+// gigabytes. cairo's own limit on a side is 32767.
+constexpr double kLargestRasterDots = 40e6;
+constexpr double kLongestRasterSide = 32767;
+constexpr double kHighestDotsPerInch = 100000;
 
 std::string Quoted(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
 }
 
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
 int DotOf(double device) {
+  if (std::isnan(device)) return static_cast<int>(-kFarOutside);
   return static_cast<int>(std::floor(std::clamp(device, -kFarOutside, kFarOutside) + kDotEdgeTolerance));
+}
+
+// Lengths that reach cairo: it works in 24.8 fixed point, so anything beyond its range is
+// brought to the far outside of the page, where it draws nothing (or clips) the same way.
+double Bounded(double device) {
+  if (std::isnan(device)) return -kFarOutside;
+  return std::clamp(device, -kFarOutside, kFarOutside);
 }
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
@@ -139,13 +160,22 @@ struct PrinterSurface::Impl {
 
   Impl(PrintTarget t, std::filesystem::path p, const PageSetup& setup)
       : target(t), path(std::move(p)), raster(t == PrintTarget::kPng) {
-    dpi = setup.dots_per_inch > 0 ? setup.dots_per_inch : (raster ? kRasterDotsPerInch : kVectorDotsPerInch);
-    if (!std::isfinite(dpi) || !(setup.width_mm > 0) || !(setup.height_mm > 0) ||
-        !std::isfinite(setup.width_mm) || !std::isfinite(setup.height_mm))
-      throw Error("cannot print to " + Quoted(path) + ": the page and its resolution must be positive");
+    dpi = setup.dots_per_inch == 0 ? (raster ? kRasterDotsPerInch : kVectorDotsPerInch) : setup.dots_per_inch;
+    if (!(dpi > 0 && dpi <= kHighestDotsPerInch))
+      throw Error("cannot print to " + Quoted(path) + ": a resolution of " + Number(dpi) +
+                  " dots per inch (it must be above 0 and at most " + Number(kHighestDotsPerInch) + ")");
+    if (!(setup.width_mm > 0) || !(setup.height_mm > 0) || !std::isfinite(setup.width_mm) ||
+        !std::isfinite(setup.height_mm))
+      throw Error("cannot print to " + Quoted(path) + ": a page of " + Number(setup.width_mm) + " x " +
+                  Number(setup.height_mm) + " mm (both must be positive)");
     page_width_twips = setup.width_mm / kMillimetresPerInch * kTwipsPerInch;
     page_height_twips = setup.height_mm / kMillimetresPerInch * kTwipsPerInch;
-    Open(setup);
+    try {
+      Open(setup);
+    } catch (...) {
+      Close(); // the destructor of a half-made object does not run
+      throw;
+    }
   }
 
   ~Impl() { Close(); }
@@ -177,10 +207,16 @@ struct PrinterSurface::Impl {
     case PrintTarget::kPng: {
       const double width_dots = std::round(setup.width_mm / kMillimetresPerInch * dpi);
       const double height_dots = std::round(setup.height_mm / kMillimetresPerInch * dpi);
-      if (width_dots < 1 || height_dots < 1 || width_dots > kLargestRasterDots ||
-          height_dots > kLargestRasterDots)
-        throw Error("cannot print to " + Quoted(path) + ": a page of " + std::to_string(width_dots) + " x " +
-                    std::to_string(height_dots) + " dots");
+      if (!(width_dots >= 1 && height_dots >= 1))
+        throw Error("cannot print to " + Quoted(path) + ": a page of " + Number(width_dots) + " x " +
+                    Number(height_dots) + " dots is less than one dot");
+      if (width_dots > kLongestRasterSide || height_dots > kLongestRasterSide ||
+          width_dots * height_dots > kLargestRasterDots)
+        throw Error("cannot print to " + Quoted(path) + ": a page of " + Number(width_dots) + " x " +
+                    Number(height_dots) + " dots (" + Number(std::ceil(width_dots * height_dots * 4 / 1e6)) +
+                    " MB) is beyond the limit of " + Number(kLargestRasterDots / 1e6) + " million dots (" +
+                    Number(kLargestRasterDots * 4 / 1e6) + " MB) and " + Number(kLongestRasterSide) +
+                    " dots a side");
       page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width_dots),
                                         static_cast<int>(height_dots));
       break;
@@ -247,18 +283,18 @@ struct PrinterSurface::Impl {
       const int dot_left = DotOf(left), dot_top = DotOf(top);
       cairo_rectangle(cr, dot_left, dot_top, DotOf(right) - dot_left + 1, DotOf(bottom) - dot_top + 1);
     } else {
-      cairo_rectangle(cr, left, top, right - left + 1, bottom - top + 1);
+      const double near_x = Bounded(left), near_y = Bounded(top);
+      cairo_rectangle(cr, near_x, near_y, Bounded(right) - near_x + 1, Bounded(bottom) - near_y + 1);
     }
     pending = {true, colour};
   }
 
-  double EmOfFont() const {
-    return std::max(static_cast<double>(font->Size()) * dpi / kPointsPerInch, kSmallestEm);
-  }
+  double EmOfFont() const { return static_cast<double>(font->Size()) * dpi / kPointsPerInch; }
 
   void UseFont(cairo_t* target_cr, cairo_font_face_t* face, double em) const {
     cairo_set_font_face(target_cr, face);
-    cairo_set_font_size(target_cr, std::max(em, kSmallestEm));
+    // NaN, zero and negative sizes take the smallest; a size beyond cairo's range its largest.
+    cairo_set_font_size(target_cr, em >= kSmallestEm ? std::min(em, kLargestEm) : kSmallestEm);
     cairo_set_font_options(target_cr, options);
   }
 
@@ -306,14 +342,14 @@ struct PrinterSurface::Impl {
   }
 
   double TurnedEm(const LogFont& log_font, cairo_font_face_t* face) {
-    if (log_font.height < 0) return -log_font.height * dpi / kLogicalPixelsPerInch;
+    if (log_font.height < 0) return -static_cast<double>(log_font.height) * dpi / kLogicalPixelsPerInch;
     if (log_font.height == 0) return EmOfFont();
     // A positive height is the whole cell; find the character height that gives it.
     constexpr double kProbeEm = 100;
     UseFont(measure, face, kProbeEm);
     cairo_font_extents_t extents;
     cairo_font_extents(measure, &extents);
-    const double cell = log_font.height * dpi / kLogicalPixelsPerInch;
+    const double cell = static_cast<double>(log_font.height) * dpi / kLogicalPixelsPerInch;
     const double probe_cell = extents.ascent + extents.descent;
     return probe_cell > 0 ? cell * kProbeEm / probe_cell : cell;
   }
@@ -334,7 +370,7 @@ struct PrinterSurface::Impl {
       em = EmOfFont();
     }
     cairo_save(cr);
-    cairo_translate(cr, TwipsToDevice(x_twips), TwipsToDevice(y_twips));
+    cairo_translate(cr, Bounded(TwipsToDevice(x_twips)), Bounded(TwipsToDevice(y_twips)));
     double cos_a = 1, sin_a = 0;
     TurnVector(escapement, cos_a, sin_a);
     cairo_matrix_t turn;
@@ -428,7 +464,9 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour col
   impl_->RequireOpen();
   impl_->Flush();
   cairo_t* cr = impl_->cr;
-  const auto centre = [&](double device) { return impl_->raster ? DotOf(device) + 0.5 : device + 0.5; };
+  const auto centre = [&](double device) {
+    return impl_->raster ? DotOf(device) + 0.5 : Bounded(device) + 0.5;
+  };
   cairo_save(cr);
   cairo_set_line_width(cr, 1);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
