@@ -129,6 +129,10 @@ JsonPropertyStore JsonPropertyStore::Load(const std::filesystem::path& path) {
   in.read(content.data(), static_cast<std::streamsize>(content.size()));
   if (in.bad()) throw Error(file + ": cannot read the property store");
   content.resize(static_cast<std::size_t>(in.gcount()));
+  return Parse(content, file);
+}
+
+JsonPropertyStore JsonPropertyStore::Parse(std::string_view content, const std::string& file) {
   if (content.size() > kLargestStoreBytes)
     throw Error(file + ": not a property store (larger than " + std::to_string(kLargestStoreBytes) +
                 " bytes)");
