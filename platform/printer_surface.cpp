@@ -42,10 +42,14 @@ constexpr double kLogicalPixelsPerInch = 96;
 // The control works its printer lengths in single precision; a coordinate that lands this close
 // below a dot's edge means the edge.
 constexpr double kDotEdgeTolerance = 1.0 / 32;
-constexpr double kFarOutside = 1e7;
+// Beyond every page, and within cairo's fixed-point range (about ±8.4 million) even as the width
+// of a box from one far side to the other.
+constexpr double kFarOutside = 4e6;
 // cairo and FreeType refuse a zero size; this is far below one device pixel.
 constexpr double kSmallestEm = 1.0 / 64;
-constexpr double kLargestEm = kFarOutside;
+// FreeType refuses sizes far beyond any page; this is a text more than a metre high at 300 dots
+// per inch.
+constexpr double kLargestEm = 16384;
 // A raster page is held whole in memory at four bytes a dot: 40 million dots (160 MB) hold A4
 // at 600 dots per inch or a 100 mm label at 1200, and keep a mistyped size from asking for
 // gigabytes. cairo's own limit on a side is 32767.
@@ -278,6 +282,7 @@ struct PrinterSurface::Impl {
     RequireOpen();
     const double left = DeviceX(std::min(x1, x2)), right = DeviceX(std::max(x1, x2));
     const double top = DeviceY(std::min(y1, y2)), bottom = DeviceY(std::max(y1, y2));
+    if (std::isnan(left + right + top + bottom)) return; // a box nowhere
     if (pending.any && pending.colour != colour) Flush();
     if (raster) {
       const int dot_left = DotOf(left), dot_top = DotOf(top);
@@ -463,6 +468,7 @@ void PrinterSurface::FillBox(double x1, double y1, double x2, double y2, Colour 
 void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour colour) {
   impl_->RequireOpen();
   impl_->Flush();
+  if (std::isnan(x1 + y1 + x2 + y2)) return;
   cairo_t* cr = impl_->cr;
   const auto centre = [&](double device) {
     return impl_->raster ? DotOf(device) + 0.5 : Bounded(device) + 0.5;
