@@ -71,7 +71,9 @@ cairo_font_face_t* LoadFace(const FaceKey& key) {
 cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
                             GlyphRendering rendering) {
   static std::mutex mutex;
-  static std::map<FaceKey, cairo_font_face_t*> faces;
+  // Never destroyed: surfaces may still draw while the process exits, and a face the map no
+  // longer points to would read as leaked.
+  static auto& faces = *new std::map<FaceKey, cairo_font_face_t*>;
   FaceKey key{ToUtf8(family), weight <= 0 ? Font::kNormalWeight : weight, italic, rendering};
   const std::lock_guard lock(mutex);
   auto found = faces.find(key);

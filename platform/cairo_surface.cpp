@@ -32,6 +32,7 @@ constexpr double kFarOutside = 1e8;
 constexpr double kDefaultTurnedFontPoints = 12;
 // cairo and FreeType refuse a zero size; this is far below one device pixel.
 constexpr double kSmallestEmPixels = 1.0 / 64;
+constexpr double kLargestEmPixels = 4096;
 constexpr std::size_t kScaledFontCacheLimit = 256;
 
 int DevicePixel(double pixels) {
@@ -132,7 +133,9 @@ struct CairoSurface::Impl {
   }
 
   cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double em_pixels, std::int32_t escapement) {
-    em_pixels = std::max(em_pixels, kSmallestEmPixels);
+    // NaN takes the smallest size; beyond the largest, FreeType refuses and cairo's error path
+    // loses the font it made.
+    em_pixels = em_pixels >= kSmallestEmPixels ? std::min(em_pixels, kLargestEmPixels) : kSmallestEmPixels;
     const ScaledKey key{face, em_pixels, escapement};
     if (auto found = scaled_fonts.find(key); found != scaled_fonts.end()) return found->second;
     if (scaled_fonts.size() >= kScaledFontCacheLimit) DropScaledFonts();

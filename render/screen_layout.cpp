@@ -21,6 +21,7 @@ constexpr float kSmallestShrunkFontPoints = 1.0f;
 constexpr float kShrinkStepPoints = 0.5f;
 constexpr float kLargestStepwiseShrinkPoints = 128;
 constexpr double kProportionalMargin = 1.1;
+constexpr int kMostProportionalJumps = 64;
 constexpr double kLargestExactHalfPoints = 1 << 23;
 constexpr int kMostShrinkSteps = 2 * 256;
 
@@ -45,21 +46,29 @@ void ShrinkFontToFit(const ControlState& state, platform::ControlHost& host) {
   if (!too_wide()) return;
   // A font far too large comes down in proportion first, to a size on its half-point steps a
   // little above where the text fits, so the steps below find what they would have found from
-  // the top; beyond 2^24 points a half-point step no longer changes a float at all.
-  if (font->Size() > kLargestStepwiseShrinkPoints) {
-    const double size = font->Size();
-    const double width = surface.TextWidth(state.DisplayText);
-    const double fitting = width > 0 && std::isfinite(width) ? size * ExtentAlong(state, host) / width : 0;
-    const double target = std::clamp(fitting * kProportionalMargin, double{kSmallestShrunkFontPoints}, size);
-    // Up to 2^23 points the half-point steps are exact in a double; above, there are none to keep.
-    const double steps = std::floor((size - target) / kShrinkStepPoints);
-    const double landed = size <= kLargestExactHalfPoints ? size - steps * kShrinkStepPoints : target;
-    font->SetSize(static_cast<float>(std::max(landed, double{kSmallestShrunkFontPoints})));
+  // the top; beyond 2^24 points a half-point step no longer changes a float at all. A surface
+  // may measure the largest fonts at a size of its own, so the proportion is taken again.
+  const double start = font->Size();
+  if (start > kLargestStepwiseShrinkPoints) {
+    for (int jump = 0;
+         jump < kMostProportionalJumps && font->Size() > kLargestStepwiseShrinkPoints && too_wide(); ++jump) {
+      const double size = font->Size();
+      const double width = surface.TextWidth(state.DisplayText);
+      const double fitting = width > 0 && std::isfinite(width) ? size * ExtentAlong(state, host) / width : 0;
+      const double target =
+          std::clamp(fitting * kProportionalMargin, double{kSmallestShrunkFontPoints}, size);
+      // Up to 2^23 points the half-point steps are exact in a double; above, there are none to keep.
+      const double steps = std::floor((start - target) / kShrinkStepPoints);
+      const double landed = start <= kLargestExactHalfPoints ? start - steps * kShrinkStepPoints : target;
+      const auto next = static_cast<float>(std::max(landed, double{kSmallestShrunkFontPoints}));
+      if (next >= font->Size()) break;
+      font->SetSize(next);
+    }
     // Too far down: back up while the next step still fits.
     for (int step = 0; step < kMostShrinkSteps && !too_wide(); ++step) {
       const float smaller = font->Size();
       const float larger = smaller + kShrinkStepPoints;
-      if (larger > size || larger == smaller) return;
+      if (larger > start || larger == smaller) return;
       font->SetSize(larger);
       if (too_wide()) {
         font->SetSize(smaller);
