@@ -24,7 +24,7 @@ public:
   static JsonPropertyStore Load(const std::filesystem::path& path);
   // The same for a store's text already in memory; name stands for the file in messages.
   static JsonPropertyStore Parse(std::string_view text, const std::string& name);
-  // Writes a new file and renames it over the old one: a failed save leaves the old file whole.
+  // Writes the file whole (WriteWholeFile): a failed save leaves the old file whole.
   void Save(const std::filesystem::path& path) const;
 
   StoredValue ReadProperty(std::u16string_view key, const StoredValue& default_value) override;

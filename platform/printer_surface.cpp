@@ -56,6 +56,9 @@ constexpr double kLargestEm = 16384;
 constexpr double kLargestRasterDots = 40e6;
 constexpr double kLongestRasterSide = 32767;
 constexpr double kHighestDotsPerInch = 100000;
+// 200 inches, the largest page a PDF reader must show.
+constexpr double kLargestPageMillimetres = 5080;
+constexpr double kSmallestPageMillimetres = 1;
 
 std::string Quoted(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
@@ -168,10 +171,14 @@ struct PrinterSurface::Impl {
     if (!(dpi > 0 && dpi <= kHighestDotsPerInch))
       throw Error("cannot print to " + Quoted(path) + ": a resolution of " + Number(dpi) +
                   " dots per inch (it must be above 0 and at most " + Number(kHighestDotsPerInch) + ")");
-    if (!(setup.width_mm > 0) || !(setup.height_mm > 0) || !std::isfinite(setup.width_mm) ||
-        !std::isfinite(setup.height_mm))
+    const auto side_fits = [](double mm) {
+      return mm >= kSmallestPageMillimetres && mm <= kLargestPageMillimetres;
+    };
+    if (!side_fits(setup.width_mm) || !side_fits(setup.height_mm))
       throw Error("cannot print to " + Quoted(path) + ": a page of " + Number(setup.width_mm) + " x " +
-                  Number(setup.height_mm) + " mm (both must be positive)");
+                  Number(setup.height_mm) + " mm (each side must be at least " +
+                  Number(kSmallestPageMillimetres) + " and at most " + Number(kLargestPageMillimetres) +
+                  " mm)");
     page_width_twips = setup.width_mm / kMillimetresPerInch * kTwipsPerInch;
     page_height_twips = setup.height_mm / kMillimetresPerInch * kTwipsPerInch;
     try {
