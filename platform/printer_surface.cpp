@@ -55,6 +55,7 @@ constexpr double kLargestEm = 16384;
 // gigabytes. cairo's own limit on a side is 32767.
 constexpr double kLargestRasterDots = 40e6;
 constexpr double kLongestRasterSide = 32767;
+constexpr double kLowestDotsPerInch = 1;
 constexpr double kHighestDotsPerInch = 100000;
 // 200 inches, the largest page a PDF reader must show.
 constexpr double kLargestPageMillimetres = 5080;
@@ -73,13 +74,6 @@ std::string Number(double value) {
 int DotOf(double device) {
   if (std::isnan(device)) return static_cast<int>(-kFarOutside);
   return static_cast<int>(std::floor(std::clamp(device, -kFarOutside, kFarOutside) + kDotEdgeTolerance));
-}
-
-// Lengths that reach cairo: it works in 24.8 fixed point, so anything beyond its range is
-// brought to the far outside of the page, where it draws nothing (or clips) the same way.
-double Bounded(double device) {
-  if (std::isnan(device)) return -kFarOutside;
-  return std::clamp(device, -kFarOutside, kFarOutside);
 }
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
@@ -168,9 +162,10 @@ struct PrinterSurface::Impl {
   Impl(PrintTarget t, std::filesystem::path p, const PageSetup& setup)
       : target(t), path(std::move(p)), raster(t == PrintTarget::kPng) {
     dpi = setup.dots_per_inch == 0 ? (raster ? kRasterDotsPerInch : kVectorDotsPerInch) : setup.dots_per_inch;
-    if (!(dpi > 0 && dpi <= kHighestDotsPerInch))
+    if (!(dpi >= kLowestDotsPerInch && dpi <= kHighestDotsPerInch))
       throw Error("cannot print to " + Quoted(path) + ": a resolution of " + Number(dpi) +
-                  " dots per inch (it must be above 0 and at most " + Number(kHighestDotsPerInch) + ")");
+                  " dots per inch (it must be at least " + Number(kLowestDotsPerInch) + " and at most " +
+                  Number(kHighestDotsPerInch) + ")");
     const auto side_fits = [](double mm) {
       return mm >= kSmallestPageMillimetres && mm <= kLargestPageMillimetres;
     };
@@ -303,10 +298,27 @@ struct PrinterSurface::Impl {
 
   double EmOfFont() const { return static_cast<double>(font->Size()) * dpi / kPointsPerInch; }
 
+  // A document page draws in dots scaled to its points; a raster page and the measuring context
+  // draw in dots.
+  double DeviceUnitsPerDot(cairo_t* target_cr) const {
+    return target_cr == cr && !raster ? kPointsPerInch / dpi : 1;
+  }
+
+  // Lengths that reach cairo: it works in 24.8 fixed point, so anything beyond its range is
+  // brought to the far outside of the page, where it draws nothing (or clips) the same way.
+  double Bounded(double dots) const {
+    const double far = kFarOutside / DeviceUnitsPerDot(cr);
+    if (std::isnan(dots)) return -far;
+    return std::clamp(dots, -far, far);
+  }
+
   void UseFont(cairo_t* target_cr, cairo_font_face_t* face, double em) const {
     cairo_set_font_face(target_cr, face);
-    // NaN, zero and negative sizes take the smallest; a size beyond cairo's range its largest.
-    cairo_set_font_size(target_cr, em >= kSmallestEm ? std::min(em, kLargestEm) : kSmallestEm);
+    // The limits hold for the size cairo and FreeType see, on the device. NaN, zero and negative
+    // sizes take the smallest.
+    const double scale = DeviceUnitsPerDot(target_cr);
+    const double smallest = kSmallestEm / scale, largest = kLargestEm / scale;
+    cairo_set_font_size(target_cr, em >= smallest ? std::min(em, largest) : smallest);
     cairo_set_font_options(target_cr, options);
   }
 
@@ -478,7 +490,7 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour col
   if (std::isnan(x1 + y1 + x2 + y2)) return;
   cairo_t* cr = impl_->cr;
   const auto centre = [&](double device) {
-    return impl_->raster ? DotOf(device) + 0.5 : Bounded(device) + 0.5;
+    return impl_->raster ? DotOf(device) + 0.5 : impl_->Bounded(device) + 0.5;
   };
   cairo_save(cr);
   cairo_set_line_width(cr, 1);

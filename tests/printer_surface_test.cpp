@@ -305,6 +305,7 @@ TEST(PrinterSurface, PagesAndResolutionsOutsideTheLimitsAreRefusedNamingWhatWasA
       {"NaN resolution", PrintTarget::kPng, {.dots_per_inch = nan}, "resolution of nan"},
       {"negative resolution", PrintTarget::kPdf, {.dots_per_inch = -300}, "resolution of -300"},
       {"absurd resolution", PrintTarget::kPdf, {.dots_per_inch = 1e9}, "at most 100000"},
+      {"resolution of nothing", PrintTarget::kSvg, {.dots_per_inch = 7e-15}, "at least 1 "},
       {"infinite page", PrintTarget::kPdf, {.width_mm = INFINITY}, "page of inf x 297 mm"},
       {"page of zero", PrintTarget::kSvg, {.height_mm = 0}, "page of 210 x 0 mm"},
       {"page of nothing", PrintTarget::kPng, {.width_mm = 1e-300, .height_mm = 1e-300}, "at least 1 "},
