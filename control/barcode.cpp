@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace quorvel {
@@ -205,10 +206,16 @@ void BarCode::SetPrinterScaleMode(std::int32_t unit) {
     if (!state_.PrinterObj)
       throw Error("PrinterScaleMode: converting the printer lengths needs a printer object");
     const platform::Surface& printer = *state_.PrinterObj;
-    const auto line_width =
-        static_cast<float>(printer.ScaleX(state_.PrinterLineWidth, state_.PrinterScaleMode, unit));
-    const auto bar_height =
-        static_cast<float>(printer.ScaleY(state_.PrinterBarcodeHeight, state_.PrinterScaleMode, unit));
+    const auto single = [](double converted, const char* what) {
+      if (!(std::abs(converted) <= std::numeric_limits<float>::max()))
+        throw Error(std::string("PrinterScaleMode: ") + what + " in the new unit, " + Number(converted) +
+                    ", does not fit a 32-bit float");
+      return static_cast<float>(converted);
+    };
+    const float line_width =
+        single(printer.ScaleX(state_.PrinterLineWidth, state_.PrinterScaleMode, unit), "PrinterLineWidth");
+    const float bar_height = single(
+        printer.ScaleY(state_.PrinterBarcodeHeight, state_.PrinterScaleMode, unit), "PrinterBarcodeHeight");
     state_.PrinterLineWidth = line_width;
     state_.PrinterBarcodeHeight = bar_height;
   }

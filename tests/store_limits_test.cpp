@@ -207,6 +207,15 @@ TEST(PropertyWrites, NaNAndInfinityAreRefusedAndChangeNothing) {
     EXPECT_EQ(f.control->Font()->Size(), font_size);
     EXPECT_EQ(after.PrinterFont, before.PrinterFont);
   }
+  // A length that a change of unit would take beyond a float stays as it was.
+  ControlFixture f;
+  f.control->SetPrinterObj(std::make_shared<testing::RecordingSurface>(15, 15));
+  f.control->SetPrinterScaleMode(qv_Inches);
+  f.control->SetPrinterLineWidth(3e38f);
+  EXPECT_THROW(f.control->SetPrinterScaleMode(qv_Millimeters), Error);
+  EXPECT_EQ(f.control->PrinterScaleMode(), qv_Inches);
+  EXPECT_EQ(f.control->PrinterLineWidth(), 3e38f);
+
   // As text: a number the parser reads is still refused by the write; a font size must be one.
   for (const char* text : {"Arial,nan", "Arial,inf", "Arial,-3", "Arial,1e39"}) {
     SCOPED_TRACE(text);
