@@ -61,5 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (finish) printer->Finish();
   } catch (const Error&) {
   }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
   return 0;
 }
