@@ -1,6 +1,5 @@
 #include "control/barcode.h"
 #include "control/properties.h"
-#include "platform/cairo_support.h"
 #include "platform/cairo_surface.h"
 #include "platform/colour.h"
 #include "platform/json_store.h"
@@ -10,6 +9,7 @@
 #include "platform/printer_surface.h"
 #include "platform/text.h"
 #include "platform/vector_picture.h"
+#include "platform/whole_file.h"
 #include "symbologies/styles.h"
 
 #include <algorithm>

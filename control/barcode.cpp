@@ -6,8 +6,34 @@
 #include "symbologies/styles.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
 
 namespace quorvel {
+
+namespace {
+
+// The printer lengths and font sizes are drawn, multiplied into widths and saved; NaN and
+// infinity would reach the drawing as nonsense and the store as a value no other reader takes,
+// so they are refused where they come in rather than quietly replaced by something else.
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+void RequireFinite(double value, std::string_view what) {
+  if (!std::isfinite(value))
+    throw Error(std::string(what) + " must be a finite number, not " + Number(value));
+}
+
+void RequireFiniteSize(const platform::FontRef& font, std::string_view what) {
+  if (font) RequireFinite(font->Size(), std::string(what) + "'s size");
+}
+
+} // namespace
 
 BarCode::BarCode(platform::ControlHost& host) : host_(host) {}
 
@@ -69,10 +95,12 @@ void BarCode::SetBarsColor(Colour colour) {
   StoreAndRebuild(state_.BarsColor, colour, u"BarsColor");
 }
 void BarCode::SetPrinterLineWidth(float width) {
+  RequireFinite(width, "PrinterLineWidth");
   StoreAndRebuild(state_.PrinterLineWidth, width, u"PrinterLineWidth");
 }
 
 void BarCode::SetPrinterBarcodeHeight(float height) {
+  RequireFinite(height, "PrinterBarcodeHeight");
   state_.PrinterBarcodeHeight = height;
   host_.PropertyChanged(u"PrinterBarcodeHeight");
 }
@@ -127,6 +155,7 @@ platform::FontRef BarCode::Font() const {
 
 void BarCode::SetFont(platform::FontRef font) {
   if (!font) throw Error("Font needs a font object");
+  RequireFiniteSize(font, "Font");
   host_.ControlSurface().SetFont(font);
   font->SetUnderline(false);
   font->SetStrikethrough(false);
@@ -150,8 +179,13 @@ std::int32_t BarCode::BorderPixels(std::int32_t twips) const {
 }
 
 void BarCode::SetBorder(std::int32_t& field, double pixels, std::u16string_view key) {
-  StoreAndRebuild(field, RoundToInt32(static_cast<double>(state_.TwipsPerPixelY) * std::min(pixels, 50.0)),
-                  key);
+  const std::string name(key.begin(), key.end());
+  RequireFinite(pixels, name);
+  if (pixels < kLowestBorderPixels)
+    throw Error(name + " must be at least " + Number(kLowestBorderPixels) + " pixels, not " + Number(pixels));
+  StoreAndRebuild(
+      field, RoundToInt32(static_cast<double>(state_.TwipsPerPixelY) * std::min(pixels, kWidestBorderPixels)),
+      key);
 }
 
 platform::FontRef BarCode::PrinterFont() {
@@ -160,6 +194,7 @@ platform::FontRef BarCode::PrinterFont() {
 }
 
 void BarCode::SetPrinterFont(platform::FontRef font) {
+  RequireFiniteSize(font, "PrinterFont");
   state_.PrinterFont = std::move(font);
   const platform::FontRef stored = PrinterFont();
   stored->SetUnderline(false);
@@ -171,10 +206,16 @@ void BarCode::SetPrinterScaleMode(std::int32_t unit) {
     if (!state_.PrinterObj)
       throw Error("PrinterScaleMode: converting the printer lengths needs a printer object");
     const platform::Surface& printer = *state_.PrinterObj;
-    const auto line_width =
-        static_cast<float>(printer.ScaleX(state_.PrinterLineWidth, state_.PrinterScaleMode, unit));
-    const auto bar_height =
-        static_cast<float>(printer.ScaleY(state_.PrinterBarcodeHeight, state_.PrinterScaleMode, unit));
+    const auto single = [](double converted, const char* what) {
+      if (!(std::abs(converted) <= std::numeric_limits<float>::max()))
+        throw Error(std::string("PrinterScaleMode: ") + what + " in the new unit, " + Number(converted) +
+                    ", does not fit a 32-bit float");
+      return static_cast<float>(converted);
+    };
+    const float line_width =
+        single(printer.ScaleX(state_.PrinterLineWidth, state_.PrinterScaleMode, unit), "PrinterLineWidth");
+    const float bar_height = single(
+        printer.ScaleY(state_.PrinterBarcodeHeight, state_.PrinterScaleMode, unit), "PrinterBarcodeHeight");
     state_.PrinterLineWidth = line_width;
     state_.PrinterBarcodeHeight = bar_height;
   }

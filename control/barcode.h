@@ -74,10 +74,14 @@ public:
   Colour TextColor() const;
   void SetTextColor(Colour colour);
   platform::FontRef Font() const;
+  // A font of a NaN or infinite size is an Error, here and for PrinterFont.
   void SetFont(platform::FontRef font);
   bool Enabled() const;
   void SetEnabled(bool enabled);
-  // Borders read in pixels and are stored in twips; a write above 50 pixels becomes 50.
+  // Borders read in pixels and are stored in twips; a write above 50 pixels becomes 50, and one
+  // below kLowestBorderPixels, NaN or infinity is an Error that changes nothing.
+  static constexpr double kWidestBorderPixels = 50;
+  static constexpr double kLowestBorderPixels = -32768;
   std::int32_t BorderLeft() const { return BorderPixels(state_.BorderLeft); }
   void SetBorderLeft(double pixels) { SetBorder(state_.BorderLeft, pixels, u"BorderLeft"); }
   std::int32_t BorderRight() const { return BorderPixels(state_.BorderRight); }
@@ -95,6 +99,7 @@ public:
   // A different unit converts the line width and bar height through the printer object, which
   // must be there (an Error otherwise, with nothing changed).
   void SetPrinterScaleMode(std::int32_t unit);
+  // NaN and infinity are an Error for both printer lengths: they would be drawn and saved.
   float PrinterLineWidth() const { return state_.PrinterLineWidth; }
   void SetPrinterLineWidth(float width);
   float PrinterBarcodeHeight() const { return state_.PrinterBarcodeHeight; }
@@ -119,6 +124,8 @@ public:
   // and line width above 0, ratio 2 or 3), followed by one rebuild if any was applied. Rejected
   // input prints nothing. The printer draws in PrinterFont and gets its own font back afterwards,
   // unless it fails on the way: its errors reach the caller with PrinterFont still in place.
+  // A NaN or infinite position, or an infinite height or line width, is an Error before anything
+  // changes.
   void BarcodePrint(float x, float y, const std::u16string& input = u"", std::int32_t style = -1,
                     float height = 0, float line_width = 0, std::int32_t ratio = -1);
 

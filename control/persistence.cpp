@@ -45,10 +45,22 @@ public:
     return static_cast<std::int32_t>(number);
   }
 
+  // The property writes refuse NaN and infinity; so does reading them.
   float Single(const StoredValue& value) const {
     const double number = Number(value);
-    if (std::isfinite(number) && std::abs(number) > std::numeric_limits<float>::max()) Fail("a 32-bit float");
+    if (!std::isfinite(number) || std::abs(number) > std::numeric_limits<float>::max())
+      Fail("a finite 32-bit float");
     return static_cast<float>(number);
+  }
+
+  // As the property write of the border in pixels: above the widest it becomes the widest.
+  std::int32_t BorderTwips(const StoredValue& value, float twips_per_pixel) const {
+    const std::int32_t twips = Int32(value);
+    const double widest = RoundHalfEven(static_cast<double>(twips_per_pixel) * BarCode::kWidestBorderPixels);
+    if (twips > widest) return static_cast<std::int32_t>(widest);
+    if (twips < static_cast<double>(twips_per_pixel) * BarCode::kLowestBorderPixels)
+      Fail("a border of at least -32768 pixels");
+    return twips;
   }
 
   bool Boolean(const StoredValue& value) const {
@@ -73,8 +85,10 @@ public:
   }
 
   platform::FontRef Font(const StoredValue& value, bool may_be_none) const {
-    if (const auto* font = std::get_if<platform::FontRef>(&value); font && (*font || may_be_none))
+    if (const auto* font = std::get_if<platform::FontRef>(&value); font && (*font || may_be_none)) {
+      if (*font && !std::isfinite((*font)->Size())) Fail("a font of a finite size");
       return *font;
+    }
     if (may_be_none && std::holds_alternative<std::monostate>(value)) return nullptr;
     Fail("a font object");
   }
@@ -156,6 +170,10 @@ void BarCode::ReadProperties(platform::PropertyStore& store) {
     const auto [value, convert] = read(key, default_value);
     return convert.Boolean(value);
   };
+  const auto border = [&](std::u16string_view key) {
+    const auto [value, convert] = read(key, Int16(0));
+    return convert.BorderTwips(value, state_.TwipsPerPixelY);
+  };
   const auto text = [&](std::u16string_view key) {
     const auto [value, convert] = read(key, std::u16string());
     return convert.Text(value);
@@ -192,10 +210,10 @@ void BarCode::ReadProperties(platform::PropertyStore& store) {
   surface.SetBackColor(int32(u"BackColor", Int32(16777215)));
   surface.SetForeColor(int32(u"TextColor", Int16(0)));
   state_.BarsColor = int32(u"BarsColor", Int16(0));
-  state_.BorderLeft = int32(u"BorderLeft", Int16(0));
-  state_.BorderRight = int32(u"BorderRight", Int16(0));
-  state_.BorderTop = int32(u"BorderTop", Int16(0));
-  state_.BorderBottom = int32(u"BorderBottom", Int16(0));
+  state_.BorderLeft = border(u"BorderLeft");
+  state_.BorderRight = border(u"BorderRight");
+  state_.BorderTop = border(u"BorderTop");
+  state_.BorderBottom = border(u"BorderBottom");
   state_.AutoSize = int32(u"AutoSize", Int32(1));
   host_.SetEnabled(boolean(u"Enabled", true));
   state_.ISBNOutput = text(u"ISBNOutput");

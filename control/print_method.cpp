@@ -1,11 +1,19 @@
 #include "control/barcode.h"
+#include "platform/error.h"
 #include "print/printer_layout.h"
+
+#include <cmath>
+#include <string>
 
 namespace quorvel {
 
 void BarCode::BarcodePrint(float x, float y, const std::u16string& input, std::int32_t style, float height,
                            float line_width, std::int32_t ratio) {
   if (!state_.PrinterObj) return;
+  if (!std::isfinite(x) || !std::isfinite(y) || std::isinf(height) || std::isinf(line_width))
+    throw Error("BarcodePrint needs a finite position, height and line width, not (" + std::to_string(x) +
+                ", " + std::to_string(y) + "), " + std::to_string(height) + " and " +
+                std::to_string(line_width));
 
   // The keys differ from the property names in letter case only; the host matches them to the
   // properties all the same.

@@ -45,7 +45,10 @@ std::int32_t AsInt32(const PropertyValue& value) {
 }
 
 float AsSingle(const PropertyValue& value) {
-  return static_cast<float>(AsNumber(value));
+  const double number = AsNumber(value);
+  if (std::isfinite(number) && std::abs(number) > std::numeric_limits<float>::max())
+    throw Error("the value does not fit a 32-bit float");
+  return static_cast<float>(number);
 }
 bool AsBool(const PropertyValue& value) {
   return AsNumber(value) != 0;
@@ -244,7 +247,10 @@ void WritePropertyByName(BarCode& control, std::string_view name, const Property
   try {
     property.write(control, value);
   } catch (const Error& e) {
-    throw Error(std::string(property.name) + ": " + e.what());
+    // Most writes already name their property.
+    const std::string message = e.what();
+    if (message.starts_with(property.name)) throw;
+    throw Error(std::string(property.name) + ": " + message);
   }
 }
 
@@ -305,7 +311,8 @@ PropertyValue ParsePropertyValue(const PropertyInfo& property, std::string_view 
   case Type::kFont: {
     const auto parts = SplitCommas(text);
     const auto size = parts.size() >= 2 ? ParseNumber(Trim(parts[1])) : std::nullopt;
-    if (Trim(parts[0]).empty() || !size || *size <= 0) BadValue(property, raw, "Name,size[,bold][,italic]");
+    if (Trim(parts[0]).empty() || !size || !(*size > 0) || *size > std::numeric_limits<float>::max())
+      BadValue(property, raw, "Name,size[,bold][,italic]");
     auto font =
         std::make_shared<platform::Font>(platform::FromUtf8(Trim(parts[0])), static_cast<float>(*size));
     for (std::size_t i = 2; i < parts.size(); ++i) {

@@ -102,16 +102,14 @@ cairo_font_face_t* LoadFace(const FaceKey& key) {
   return FaceFor(match, key);
 }
 
-std::string Quoted(const std::filesystem::path& path) {
-  return "\"" + path.string() + "\"";
-}
-
 } // namespace
 
 cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
                             GlyphRendering rendering) {
   static std::mutex mutex;
-  static std::map<FaceKey, cairo_font_face_t*> faces;
+  // Never destroyed: surfaces may still draw while the process exits, and a face the map no
+  // longer points to would read as leaked.
+  static auto& faces = *new std::map<FaceKey, cairo_font_face_t*>;
   FaceKey key{ToUtf8(family), weight <= 0 ? Font::kNormalWeight : weight, italic, rendering};
   const std::lock_guard lock(mutex);
   auto found = faces.find(key);
@@ -151,34 +149,6 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
   auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
   out->insert(out->end(), data, data + length);
   return CAIRO_STATUS_SUCCESS;
-}
-
-void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path folder =
-      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw Error("cannot write " + Quoted(path) + ": " + std::strerror(errno));
-  const auto fail = [&](int error_number, bool open) {
-    if (open) ::close(fd);
-    ::unlink(temporary.c_str());
-    throw Error("cannot write " + Quoted(path) + ": " + std::strerror(error_number));
-  };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno, true);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  // mkstemp makes the file private; a picture or a page is an ordinary file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) fail(errno, true);
-  if (::close(fd) != 0) fail(errno, false);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, false);
 }
 
 } // namespace quorvel::platform

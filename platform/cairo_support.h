@@ -1,12 +1,10 @@
-// What the cairo surfaces share: font faces through fontconfig, colours, turns and whole files.
+// What the cairo surfaces share: font faces through fontconfig, colours and turns.
 #pragma once
 
 #include "core/state.h"
 
 #include <cairo.h>
 #include <cstdint>
-#include <filesystem>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -34,9 +32,5 @@ void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a);
 
 // A cairo write function that appends to a std::vector<std::uint8_t>.
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length);
-
-// Writes a temporary file beside the target and renames it over the target, so that the target
-// is either the old file or the whole new one. Errors name the file.
-void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 } // namespace quorvel::platform

@@ -45,6 +45,8 @@ constexpr int kCairoSideLimit = 32767;
 // The largest picture held, a side and in all; a larger one draws nothing and cannot be read.
 constexpr int kPictureSideLimit = 1 << 24;
 constexpr std::int64_t kPicturePixelLimit = std::int64_t{1} << 28;
+// Beyond this FreeType refuses a size, and cairo's error path loses the font it made.
+constexpr double kLargestEmPixels = 4096;
 
 int DevicePixel(double pixels) {
   return static_cast<int>(std::floor(std::clamp(pixels, -kFarOutside, kFarOutside) + kEdgeTolerance));
@@ -226,7 +228,8 @@ struct CairoSurface::Impl {
   }
 
   SizedFont& Sized(cairo_font_face_t* font_face, double em_pixels, std::int32_t escapement) {
-    em_pixels = std::max(em_pixels, kSmallestEmPixels);
+    // NaN takes the smallest size.
+    em_pixels = em_pixels >= kSmallestEmPixels ? std::min(em_pixels, kLargestEmPixels) : kSmallestEmPixels;
     const ScaledKey key{font_face, em_pixels, escapement};
     if (auto found = sized_index.find(key); found != sized_index.end()) {
       sized_fonts.splice(sized_fonts.begin(), sized_fonts, found->second);

@@ -3,13 +3,13 @@
 #include "platform/error.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "platform/whole_file.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
-#include <system_error>
-#include <unistd.h>
 
 namespace quorvel::platform {
 
@@ -18,9 +18,60 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr const char* kFormatKey = "quorvel-properties";
 constexpr int kFormatVersion = 1;
+// A store of every property is a few kilobytes; the limits leave room and stop a file that
+// would cost memory or stack out of proportion.
+constexpr std::size_t kLargestStoreBytes = 1 << 20;
+constexpr int kDeepestNesting = 16;
+
+// JSON has no NaN or infinity; they are kept as these texts, so that they read back as they were.
+constexpr const char* kNotANumber = "NaN";
+constexpr const char* kInfinity = "Infinity";
+constexpr const char* kMinusInfinity = "-Infinity";
+
+Json RealToJson(double value) {
+  if (std::isnan(value)) return kNotANumber;
+  if (std::isinf(value)) return value > 0 ? kInfinity : kMinusInfinity;
+  return value;
+}
+
+// A number, or one of the texts for NaN and infinity; nullopt for anything else.
+std::optional<double> RealFromJson(const Json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (text == kNotANumber) return std::numeric_limits<double>::quiet_NaN();
+    if (text == kInfinity) return std::numeric_limits<double>::infinity();
+    if (text == kMinusInfinity) return -std::numeric_limits<double>::infinity();
+  }
+  return std::nullopt;
+}
+
+// Integers keep their range: an integral number outside it is no value of the type.
+template <typename Integer> std::optional<Integer> IntegerFromJson(const Json& value) {
+  using Limits = std::numeric_limits<Integer>;
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number <= static_cast<std::uint64_t>(Limits::max())) return static_cast<Integer>(number);
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (number >= Limits::min() && number <= Limits::max()) return static_cast<Integer>(number);
+  } else if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (number == std::floor(number) && number >= Limits::min() && number <= Limits::max())
+      return static_cast<Integer>(number);
+  }
+  return std::nullopt;
+}
+
+std::optional<float> FloatFromJson(const Json& value) {
+  const auto number = RealFromJson(value);
+  if (!number || (std::isfinite(*number) && std::abs(*number) > std::numeric_limits<float>::max()))
+    return std::nullopt;
+  return static_cast<float>(*number);
+}
 
 Json FontToJson(const Font& font) {
-  return Json{{"name", ToUtf8(font.Name())},   {"size", font.Size()},
+  return Json{{"name", ToUtf8(font.Name())},   {"size", RealToJson(font.Size())},
               {"weight", font.Weight()},       {"italic", font.Italic()},
               {"underline", font.Underline()}, {"strikethrough", font.Strikethrough()}};
 }
@@ -37,6 +88,7 @@ std::optional<double> NumberOf(const StoredValue& value) {
 
 // A 32-bit zero equals a 16-bit default of zero: the store compares numbers, not their types.
 bool SameValue(const StoredValue& a, const StoredValue& b) {
+  // NaN equals no default, so that it is written and reads back as NaN.
   if (const auto x = NumberOf(a), y = NumberOf(b); x && y) return *x == *y;
   if (a.index() != b.index()) return false;
   if (const auto* font = std::get_if<FontRef>(&a)) {
@@ -44,6 +96,15 @@ bool SameValue(const StoredValue& a, const StoredValue& b) {
     return *font && other ? **font == *other : *font == other;
   }
   return a == b;
+}
+
+// Messages quote what they found, but not a whole megabyte of it.
+std::string Shortened(const std::string& text, std::size_t longest = 60) {
+  if (text.size() <= longest) return text;
+  std::size_t cut = longest;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut; // not inside a character
+  return text.substr(0, cut) + "…";
 }
 
 } // namespace
@@ -59,44 +120,56 @@ JsonPropertyStore::JsonPropertyStore(JsonPropertyStore&&) noexcept = default;
 JsonPropertyStore& JsonPropertyStore::operator=(JsonPropertyStore&&) noexcept = default;
 
 JsonPropertyStore JsonPropertyStore::Load(const std::filesystem::path& path) {
+  const std::string file = path.string();
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(path.string() + ": cannot open the property store");
-  std::stringstream content;
-  content << in.rdbuf();
+  if (!in) throw Error(file + ": cannot open the property store");
+  // One byte more than the limit tells a file at the limit from a longer one, also where the
+  // size is not known beforehand (a pipe).
+  std::string content(kLargestStoreBytes + 1, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  if (in.bad()) throw Error(file + ": cannot read the property store");
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  return Parse(content, file);
+}
+
+JsonPropertyStore JsonPropertyStore::Parse(std::string_view content, const std::string& file) {
+  if (content.size() > kLargestStoreBytes)
+    throw Error(file + ": not a property store (larger than " + std::to_string(kLargestStoreBytes) +
+                " bytes)");
+
+  // The parser builds without recursion, but copying and comparing a value recurse: nesting
+  // beyond what a store ever holds is refused while parsing.
+  std::string key; // the property being parsed, for messages
+  const auto where = [&] { return key.empty() ? std::string() : " in the value of \"" + key + "\""; };
+  struct TooDeep {};
+  const Json::parser_callback_t watch = [&](int depth, nlohmann::detail::parse_event_t event, Json& parsed) {
+    using Event = nlohmann::detail::parse_event_t;
+    if (event == Event::key && depth <= 2) key = depth == 2 ? Shortened(parsed.get<std::string>()) : "";
+    if ((event == Event::object_start || event == Event::array_start) && depth >= kDeepestNesting)
+      throw TooDeep{};
+    return true;
+  };
   Json document;
   try {
-    document = Json::parse(content.str());
-  } catch (const Json::parse_error& e) {
-    throw Error(path.string() + ": not a property store (invalid JSON: " + e.what() + ")");
+    document = Json::parse(content, watch);
+  } catch (const TooDeep&) {
+    throw Error(file + ": not a property store (nested deeper than " + std::to_string(kDeepestNesting) +
+                " levels" + where() + ")");
+  } catch (const Json::exception& e) {
+    throw Error(file + ": not a property store (invalid JSON" + where() + ": " + Shortened(e.what(), 200) +
+                ")");
   }
   if (!document.is_object() || !document.contains(kFormatKey) || !document.contains("properties") ||
       !document["properties"].is_object())
-    throw Error(path.string() + ": not a property store (no \"" + kFormatKey + "\" object)");
-  JsonPropertyStore store(path.string());
-  store.data_->properties = document["properties"];
+    throw Error(file + ": not a property store (no \"" + kFormatKey + "\" object)");
+  JsonPropertyStore store(file);
+  store.data_->properties = std::move(document["properties"]);
   return store;
 }
 
 void JsonPropertyStore::Save(const std::filesystem::path& path) const {
-  const std::filesystem::path temporary = path.string() + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error(path.string() + ": cannot write the property store");
-    out << ToJson() << '\n';
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw Error(path.string() + ": writing the property store failed");
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw Error(path.string() + ": cannot replace the property store: " + error.message());
-  }
+  const std::string text = ToJson() + '\n';
+  WriteWholeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::string JsonPropertyStore::ToJson() const {
@@ -123,26 +196,38 @@ StoredValue JsonPropertyStore::ReadProperty(std::u16string_view key, const Store
   if (type == "none") return std::monostate{};
   if (!entry.contains("value")) throw fail("has no value");
   const Json& value = entry["value"];
-  try {
-    if (type == "bool") return value.get<bool>();
-    if (type == "int16") return value.get<std::int16_t>();
-    if (type == "int32") return value.get<std::int32_t>();
-    if (type == "float") return value.get<float>();
-    if (type == "double") return value.get<double>();
-    if (type == "text") return FromUtf8(value.get<std::string>());
-    if (type == "font") {
-      auto font = std::make_shared<Font>(FromUtf8(value.at("name").get<std::string>()),
-                                         value.at("size").get<float>());
-      font->SetWeight(value.value("weight", Font::kNormalWeight));
-      font->SetItalic(value.value("italic", false));
-      font->SetUnderline(value.value("underline", false));
-      font->SetStrikethrough(value.value("strikethrough", false));
-      return font;
-    }
-  } catch (const Json::exception& e) {
-    throw fail("is not a valid " + type + " (" + e.what() + ")");
+  const auto require = [&](const auto& converted, const char* what) {
+    if (!converted) throw fail("is not " + std::string(what) + " (" + Shortened(value.dump()) + ")");
+    return *converted;
+  };
+  if (type == "bool")
+    return require(value.is_boolean() ? std::optional(value.get<bool>()) : std::nullopt, "a boolean");
+  if (type == "int16") return require(IntegerFromJson<std::int16_t>(value), "a 16-bit integer");
+  if (type == "int32") return require(IntegerFromJson<std::int32_t>(value), "a 32-bit integer");
+  if (type == "float") return require(FloatFromJson(value), "a 32-bit float");
+  if (type == "double") return require(RealFromJson(value), "a number");
+  if (type == "text")
+    return FromUtf8(
+        require(value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt, "text"));
+  if (type == "font") {
+    if (!value.is_object() || !value.contains("name") || !value["name"].is_string() ||
+        !value.contains("size"))
+      throw fail("is not a font (it needs a name and a size)");
+    const float size = require(FloatFromJson(value["size"]), "a font of a 32-bit float size");
+    auto font = std::make_shared<Font>(FromUtf8(value["name"].get<std::string>()), size);
+    const auto flag = [&](const char* field) {
+      if (!value.contains(field)) return false;
+      return require(value[field].is_boolean() ? std::optional(value[field].get<bool>()) : std::nullopt,
+                     "a font with boolean flags");
+    };
+    if (value.contains("weight"))
+      font->SetWeight(require(IntegerFromJson<std::int32_t>(value["weight"]), "a font of a 32-bit weight"));
+    font->SetItalic(flag("italic"));
+    font->SetUnderline(flag("underline"));
+    font->SetStrikethrough(flag("strikethrough"));
+    return font;
   }
-  throw fail("has the unknown type \"" + type + "\"");
+  throw fail("has the unknown type \"" + Shortened(type) + "\"");
 }
 
 void JsonPropertyStore::WriteProperty(std::u16string_view key, const StoredValue& value,
@@ -163,9 +248,9 @@ void JsonPropertyStore::WriteProperty(std::u16string_view key, const StoredValue
         } else if constexpr (std::is_same_v<T, std::int32_t>) {
           entry = Json{{"type", "int32"}, {"value", v}};
         } else if constexpr (std::is_same_v<T, float>) {
-          entry = Json{{"type", "float"}, {"value", v}};
+          entry = Json{{"type", "float"}, {"value", RealToJson(v)}};
         } else if constexpr (std::is_same_v<T, double>) {
-          entry = Json{{"type", "double"}, {"value", v}};
+          entry = Json{{"type", "double"}, {"value", RealToJson(v)}};
         } else if constexpr (std::is_same_v<T, std::u16string>) {
           entry = Json{{"type", "text"}, {"value", ToUtf8(v)}};
         } else if constexpr (std::is_same_v<T, FontRef>) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quorvel::platform {
 
@@ -19,9 +20,12 @@ public:
   JsonPropertyStore(JsonPropertyStore&&) noexcept;
   JsonPropertyStore& operator=(JsonPropertyStore&&) noexcept;
 
-  // A file that cannot be read or is not a store is an Error naming the file.
+  // A file that cannot be read or is not a store is an Error naming the file. A store holds at
+  // most 1 MiB, nested at most 16 levels deep.
   static JsonPropertyStore Load(const std::filesystem::path& path);
-  // Writes a new file and renames it over the old one: a failed save leaves the old file whole.
+  // The same for a store's text already in memory; name stands for the file in messages.
+  static JsonPropertyStore Parse(std::string_view text, const std::string& name);
+  // Writes the file whole (WriteWholeFile): a failed save leaves the old file whole.
   void Save(const std::filesystem::path& path) const;
 
   StoredValue ReadProperty(std::u16string_view key, const StoredValue& default_value) override;

@@ -2,6 +2,7 @@
 
 #include "platform/cairo_support.h"
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
 #include <algorithm>
 #include <cairo.h>

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/png.h"
 #include "platform/text.h"
+#include "platform/whole_file.h"
 
 #include <algorithm>
 #include <array>
@@ -42,16 +43,37 @@ constexpr double kLogicalPixelsPerInch = 96;
 // The control works its printer lengths in single precision; a coordinate that lands this close
 // below a dot's edge means the edge.
 constexpr double kDotEdgeTolerance = 1.0 / 32;
-constexpr double kFarOutside = 1e7;
+// Beyond every page, and within cairo's fixed-point range (about ±8.4 million) even as the width
+// of a box from one far side to the other.
+constexpr double kFarOutside = 4e6;
 // cairo and FreeType refuse a zero size; this is far below one device pixel.
 constexpr double kSmallestEm = 1.0 / 64;
-constexpr std::size_t kLargestRasterDots = 30000;
+// FreeType refuses sizes far beyond any page; this is a text more than a metre high at 300 dots
+// per inch.
+constexpr double kLargestEm = 16384;
+// A raster page is held whole in memory at four bytes a dot: 40 million dots (160 MB) hold A4
+// at 600 dots per inch or a 100 mm label at 1200, and keep a mistyped size from asking for
+// gigabytes. cairo's own limit on a side is 32767.
+constexpr double kLargestRasterDots = 40e6;
+constexpr double kLongestRasterSide = 32767;
+constexpr double kLowestDotsPerInch = 1;
+constexpr double kHighestDotsPerInch = 100000;
+// 200 inches, the largest page a PDF reader must show.
+constexpr double kLargestPageMillimetres = 5080;
+constexpr double kSmallestPageMillimetres = 1;
 
 std::string Quoted(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
 }
 
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
 int DotOf(double device) {
+  if (std::isnan(device)) return static_cast<int>(-kFarOutside);
   return static_cast<int>(std::floor(std::clamp(device, -kFarOutside, kFarOutside) + kDotEdgeTolerance));
 }
 
@@ -102,13 +124,27 @@ struct PrinterSurface::Impl {
 
   Impl(PrintTarget t, std::filesystem::path p, const PageSetup& setup)
       : target(t), path(std::move(p)), raster(t == PrintTarget::kPng) {
-    dpi = setup.dots_per_inch > 0 ? setup.dots_per_inch : (raster ? kRasterDotsPerInch : kVectorDotsPerInch);
-    if (!std::isfinite(dpi) || !(setup.width_mm > 0) || !(setup.height_mm > 0) ||
-        !std::isfinite(setup.width_mm) || !std::isfinite(setup.height_mm))
-      throw Error("cannot print to " + Quoted(path) + ": the page and its resolution must be positive");
+    dpi = setup.dots_per_inch == 0 ? (raster ? kRasterDotsPerInch : kVectorDotsPerInch) : setup.dots_per_inch;
+    if (!(dpi >= kLowestDotsPerInch && dpi <= kHighestDotsPerInch))
+      throw Error("cannot print to " + Quoted(path) + ": a resolution of " + Number(dpi) +
+                  " dots per inch (it must be at least " + Number(kLowestDotsPerInch) + " and at most " +
+                  Number(kHighestDotsPerInch) + ")");
+    const auto side_fits = [](double mm) {
+      return mm >= kSmallestPageMillimetres && mm <= kLargestPageMillimetres;
+    };
+    if (!side_fits(setup.width_mm) || !side_fits(setup.height_mm))
+      throw Error("cannot print to " + Quoted(path) + ": a page of " + Number(setup.width_mm) + " x " +
+                  Number(setup.height_mm) + " mm (each side must be at least " +
+                  Number(kSmallestPageMillimetres) + " and at most " + Number(kLargestPageMillimetres) +
+                  " mm)");
     page_width_twips = setup.width_mm / kMillimetresPerInch * kTwipsPerInch;
     page_height_twips = setup.height_mm / kMillimetresPerInch * kTwipsPerInch;
-    Open(setup);
+    try {
+      Open(setup);
+    } catch (...) {
+      Close(); // the destructor of a half-made object does not run
+      throw;
+    }
   }
 
   ~Impl() { Close(); }
@@ -140,10 +176,16 @@ struct PrinterSurface::Impl {
     case PrintTarget::kPng: {
       const double width_dots = std::round(setup.width_mm / kMillimetresPerInch * dpi);
       const double height_dots = std::round(setup.height_mm / kMillimetresPerInch * dpi);
-      if (width_dots < 1 || height_dots < 1 || width_dots > kLargestRasterDots ||
-          height_dots > kLargestRasterDots)
-        throw Error("cannot print to " + Quoted(path) + ": a page of " + std::to_string(width_dots) + " x " +
-                    std::to_string(height_dots) + " dots");
+      if (!(width_dots >= 1 && height_dots >= 1))
+        throw Error("cannot print to " + Quoted(path) + ": a page of " + Number(width_dots) + " x " +
+                    Number(height_dots) + " dots is less than one dot");
+      if (width_dots > kLongestRasterSide || height_dots > kLongestRasterSide ||
+          width_dots * height_dots > kLargestRasterDots)
+        throw Error("cannot print to " + Quoted(path) + ": a page of " + Number(width_dots) + " x " +
+                    Number(height_dots) + " dots (" + Number(std::ceil(width_dots * height_dots * 4 / 1e6)) +
+                    " MB) is beyond the limit of " + Number(kLargestRasterDots / 1e6) + " million dots (" +
+                    Number(kLargestRasterDots * 4 / 1e6) + " MB) and " + Number(kLongestRasterSide) +
+                    " dots a side");
       page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width_dots),
                                         static_cast<int>(height_dots));
       break;
@@ -205,23 +247,41 @@ struct PrinterSurface::Impl {
     RequireOpen();
     const double left = DeviceX(std::min(x1, x2)), right = DeviceX(std::max(x1, x2));
     const double top = DeviceY(std::min(y1, y2)), bottom = DeviceY(std::max(y1, y2));
+    if (std::isnan(left + right + top + bottom)) return; // a box nowhere
     if (pending.any && pending.colour != colour) Flush();
     if (raster) {
       const int dot_left = DotOf(left), dot_top = DotOf(top);
       cairo_rectangle(cr, dot_left, dot_top, DotOf(right) - dot_left + 1, DotOf(bottom) - dot_top + 1);
     } else {
-      cairo_rectangle(cr, left, top, right - left + 1, bottom - top + 1);
+      const double near_x = Bounded(left), near_y = Bounded(top);
+      cairo_rectangle(cr, near_x, near_y, Bounded(right) - near_x + 1, Bounded(bottom) - near_y + 1);
     }
     pending = {true, colour};
   }
 
-  double EmOfFont() const {
-    return std::max(static_cast<double>(font->Size()) * dpi / kPointsPerInch, kSmallestEm);
+  double EmOfFont() const { return static_cast<double>(font->Size()) * dpi / kPointsPerInch; }
+
+  // A document page draws in dots scaled to its points; a raster page and the measuring context
+  // draw in dots.
+  double DeviceUnitsPerDot(cairo_t* target_cr) const {
+    return target_cr == cr && !raster ? kPointsPerInch / dpi : 1;
+  }
+
+  // Lengths that reach cairo: it works in 24.8 fixed point, so anything beyond its range is
+  // brought to the far outside of the page, where it draws nothing (or clips) the same way.
+  double Bounded(double dots) const {
+    const double far = kFarOutside / DeviceUnitsPerDot(cr);
+    if (std::isnan(dots)) return -far;
+    return std::clamp(dots, -far, far);
   }
 
   void UseFont(cairo_t* target_cr, cairo_font_face_t* face, double em) const {
     cairo_set_font_face(target_cr, face);
-    cairo_set_font_size(target_cr, std::max(em, kSmallestEm));
+    // The limits hold for the size cairo and FreeType see, on the device. NaN, zero and negative
+    // sizes take the smallest.
+    const double scale = DeviceUnitsPerDot(target_cr);
+    const double smallest = kSmallestEm / scale, largest = kLargestEm / scale;
+    cairo_set_font_size(target_cr, em >= smallest ? std::min(em, largest) : smallest);
     cairo_set_font_options(target_cr, options);
   }
 
@@ -269,14 +329,14 @@ struct PrinterSurface::Impl {
   }
 
   double TurnedEm(const LogFont& log_font, cairo_font_face_t* face) {
-    if (log_font.height < 0) return -log_font.height * dpi / kLogicalPixelsPerInch;
+    if (log_font.height < 0) return -static_cast<double>(log_font.height) * dpi / kLogicalPixelsPerInch;
     if (log_font.height == 0) return EmOfFont();
     // A positive height is the whole cell; find the character height that gives it.
     constexpr double kProbeEm = 100;
     UseFont(measure, face, kProbeEm);
     cairo_font_extents_t extents;
     cairo_font_extents(measure, &extents);
-    const double cell = log_font.height * dpi / kLogicalPixelsPerInch;
+    const double cell = static_cast<double>(log_font.height) * dpi / kLogicalPixelsPerInch;
     const double probe_cell = extents.ascent + extents.descent;
     return probe_cell > 0 ? cell * kProbeEm / probe_cell : cell;
   }
@@ -297,7 +357,7 @@ struct PrinterSurface::Impl {
       em = EmOfFont();
     }
     cairo_save(cr);
-    cairo_translate(cr, TwipsToDevice(x_twips), TwipsToDevice(y_twips));
+    cairo_translate(cr, Bounded(TwipsToDevice(x_twips)), Bounded(TwipsToDevice(y_twips)));
     double cos_a = 1, sin_a = 0;
     TurnVector(escapement, cos_a, sin_a);
     cairo_matrix_t turn;
@@ -394,8 +454,11 @@ void PrinterSurface::FillBox(double x1, double y1, double x2, double y2, Colour 
 void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour colour) {
   impl_->RequireOpen();
   impl_->Flush();
+  if (std::isnan(x1 + y1 + x2 + y2)) return;
   cairo_t* cr = impl_->cr;
-  const auto centre = [&](double device) { return impl_->raster ? DotOf(device) + 0.5 : device + 0.5; };
+  const auto centre = [&](double device) {
+    return impl_->raster ? DotOf(device) + 0.5 : impl_->Bounded(device) + 0.5;
+  };
   cairo_save(cr);
   cairo_set_line_width(cr, 1);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);

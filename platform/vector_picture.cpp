@@ -4,6 +4,7 @@
 #include "platform/colour.h"
 #include "platform/error.h"
 #include "platform/text.h"
+#include "platform/whole_file.h"
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>

@@ -8,6 +8,9 @@
 #include "render/upc_ean_layout.h"
 #include "symbologies/country.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvel {
 
 namespace {
@@ -16,6 +19,11 @@ namespace {
 // not fit is drawn as it is.
 constexpr float kSmallestShrunkFontPoints = 1.0f;
 constexpr float kShrinkStepPoints = 0.5f;
+constexpr float kLargestStepwiseShrinkPoints = 128;
+constexpr double kProportionalMargin = 1.1;
+constexpr int kMostProportionalJumps = 64;
+constexpr double kLargestExactHalfPoints = 1 << 23;
+constexpr int kMostShrinkSteps = 2 * 256;
 
 double BarcodeLength(const ControlState& state, int pixels_per_module) {
   const double codes = static_cast<double>(state.Modules.size());
@@ -30,8 +38,45 @@ double BarcodeLength(const ControlState& state, int pixels_per_module) {
 void ShrinkFontToFit(const ControlState& state, platform::ControlHost& host) {
   platform::Surface& surface = host.ControlSurface();
   const platform::FontRef font = surface.GetFont();
-  while (ExtentAlong(state, host) < surface.TextWidth(state.DisplayText) &&
-         font->Size() - kShrinkStepPoints >= kSmallestShrunkFontPoints)
+  const auto too_wide = [&] { return ExtentAlong(state, host) < surface.TextWidth(state.DisplayText); };
+  const auto can_shrink = [&] {
+    const float next = font->Size() - kShrinkStepPoints;
+    return next >= kSmallestShrunkFontPoints && next != font->Size();
+  };
+  if (!too_wide()) return;
+  // A font far too large comes down in proportion first, to a size on its half-point steps a
+  // little above where the text fits, so the steps below find what they would have found from
+  // the top; beyond 2^24 points a half-point step no longer changes a float at all. A surface
+  // may measure the largest fonts at a size of its own, so the proportion is taken again.
+  const double start = font->Size();
+  if (start > kLargestStepwiseShrinkPoints) {
+    for (int jump = 0;
+         jump < kMostProportionalJumps && font->Size() > kLargestStepwiseShrinkPoints && too_wide(); ++jump) {
+      const double size = font->Size();
+      const double width = surface.TextWidth(state.DisplayText);
+      const double fitting = width > 0 && std::isfinite(width) ? size * ExtentAlong(state, host) / width : 0;
+      const double target =
+          std::clamp(fitting * kProportionalMargin, double{kSmallestShrunkFontPoints}, size);
+      // Up to 2^23 points the half-point steps are exact in a double; above, there are none to keep.
+      const double steps = std::floor((start - target) / kShrinkStepPoints);
+      const double landed = start <= kLargestExactHalfPoints ? start - steps * kShrinkStepPoints : target;
+      const auto next = static_cast<float>(std::max(landed, double{kSmallestShrunkFontPoints}));
+      if (next >= font->Size()) break;
+      font->SetSize(next);
+    }
+    // Too far down: back up while the next step still fits.
+    for (int step = 0; step < kMostShrinkSteps && !too_wide(); ++step) {
+      const float smaller = font->Size();
+      const float larger = smaller + kShrinkStepPoints;
+      if (larger > start || larger == smaller) return;
+      font->SetSize(larger);
+      if (too_wide()) {
+        font->SetSize(smaller);
+        return;
+      }
+    }
+  }
+  for (int step = 0; step < kMostShrinkSteps && too_wide() && can_shrink(); ++step)
     font->SetSize(font->Size() - kShrinkStepPoints);
 }
 

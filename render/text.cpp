@@ -25,6 +25,12 @@ constexpr float kLargestDigitFontPoints = 500.0f;
 // a fit after their rounding errors.
 constexpr double kFitTolerance = 1e-6;
 
+// A measure in pixels as an int, NaN as none and a huge font's cell at most a 32-bit count.
+int RoundToPixels(double pixels) {
+  if (!(pixels > -1e9)) return std::isnan(pixels) ? 0 : -1000000000;
+  return RoundToInt32(std::min(pixels, 1e9));
+}
+
 std::uint8_t ToByte(int value) {
   return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
@@ -115,11 +121,14 @@ void MeasureTextInk(ControlState& state, platform::ControlHost& host, platform::
   }
 
   const double cell_rows = box.TextHeight(u"0");
-  const int last_row = RoundToInt32(cell_rows - 1);
-  const int last_column = RoundToInt32(box.TextWidth(u"0") - 1);
+  const int last_row = RoundToPixels(cell_rows - 1);
+  const int last_column = RoundToPixels(box.TextWidth(u"0") - 1);
+  // Beyond the box there is no ink to find: a huge font's cell is scanned only as far as the box.
+  const int last_scanned_row = std::min(last_row, RoundToPixels(box.ScaleHeight()));
+  const int last_scanned_column = std::min(last_column, RoundToPixels(box.ScaleWidth()));
   int first = kNoInkRow, last = 0, ink_rows = 0;
-  for (int y = 0; y <= last_row; ++y) {
-    for (int x = 0; x <= last_column; ++x) {
+  for (int y = 0; y <= last_scanned_row; ++y) {
+    for (int x = 0; x <= last_scanned_column; ++x) {
       if (box.Point(x, y) == 0) {
         first = std::min(first, y);
         last = std::max(last, y);
@@ -138,7 +147,7 @@ void MeasureTextInk(ControlState& state, platform::ControlHost& host, platform::
 
   if (printer == nullptr) {
     state.InkTop = ToByte(first);
-    state.InkBottom = ToByte(RoundToInt32(cell_rows) - last - 1);
+    state.InkBottom = ToByte(RoundToPixels(cell_rows) - last - 1);
     state.InkHeight = ToByte(ink_rows);
     return;
   }

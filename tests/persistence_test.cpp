@@ -194,20 +194,5 @@ TEST(JsonStore, RejectsFilesThatAreNotStoresAndNamesThem) {
   }
 }
 
-TEST(JsonStore, AFailedSaveLeavesTheOldFileWhole) {
-  TempDir dir;
-  const auto path = dir / "form.json";
-  platform::JsonPropertyStore first;
-  first.WriteProperty(u"BarCodeInput", std::u16string(u"KEEP"), std::u16string());
-  first.Save(path);
-  // The new file cannot be made: its temporary name is taken by a directory.
-  std::filesystem::create_directory(path.string() + ".tmp-" + std::to_string(::getpid()));
-  platform::JsonPropertyStore second;
-  second.WriteProperty(u"BarCodeInput", std::u16string(u"LOST"), std::u16string());
-  EXPECT_THROW(second.Save(path), Error);
-  auto reread = platform::JsonPropertyStore::Load(path);
-  EXPECT_EQ(std::get<std::u16string>(reread.ReadProperty(u"BarCodeInput", std::u16string())), u"KEEP");
-}
-
 } // namespace
 } // namespace quorvel

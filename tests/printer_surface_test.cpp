@@ -4,6 +4,7 @@
 #include "platform/png.h"
 #include "platform/printer_surface.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -289,6 +290,74 @@ TEST(PrinterSurface, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
   std::ofstream(old_file) << "old";
   { PrinterSurface unfinished(PrintTarget::kPng, old_file); }
   EXPECT_EQ(ReadAll(old_file), "old");
+}
+
+TEST(PrinterSurface, PagesAndResolutionsOutsideTheLimitsAreRefusedNamingWhatWasAsked) {
+  TempFolder folder;
+  const double nan = std::nan("");
+  struct Row {
+    const char* name;
+    PrintTarget target;
+    PageSetup page;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"NaN resolution", PrintTarget::kPng, {.dots_per_inch = nan}, "resolution of nan"},
+      {"negative resolution", PrintTarget::kPdf, {.dots_per_inch = -300}, "resolution of -300"},
+      {"absurd resolution", PrintTarget::kPdf, {.dots_per_inch = 1e9}, "at most 100000"},
+      {"resolution of nothing", PrintTarget::kSvg, {.dots_per_inch = 7e-15}, "at least 1 "},
+      {"infinite page", PrintTarget::kPdf, {.width_mm = INFINITY}, "page of inf x 297 mm"},
+      {"page of zero", PrintTarget::kSvg, {.height_mm = 0}, "page of 210 x 0 mm"},
+      {"page of nothing", PrintTarget::kPng, {.width_mm = 1e-300, .height_mm = 1e-300}, "at least 1 "},
+      {"page beyond a document's", PrintTarget::kPdf, {.width_mm = 1e300, .height_mm = 1}, "at most 5080 mm"},
+      {"page below a dot",
+       PrintTarget::kPng,
+       {.width_mm = 1, .height_mm = 1, .dots_per_inch = 1},
+       "less than one dot"},
+      {"page of gigabytes", PrintTarget::kPng, {.width_mm = 2540, .height_mm = 2540}, "40 million dots"},
+      {"side beyond cairo",
+       PrintTarget::kPng,
+       {.width_mm = 3000, .height_mm = 1, .dots_per_inch = 300},
+       "32767 dots a side"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    try {
+      PrinterSurface printer(row.target, folder.path / "page", row.page);
+      FAIL() << "made";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("page"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(row.says), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_NO_THROW(PrinterSurface(PrintTarget::kPng, folder.path / "a4.png", {.dots_per_inch = 600}));
+}
+
+TEST(PrinterSurface, NaNAndFarCoordinatesDrawNothingOrClipAtThePage) {
+  TempFolder folder;
+  PrinterSurface printer(PrintTarget::kPng, folder.path / "page.png", {.width_mm = 20, .height_mm = 10});
+  printer.SetScaleMode(3);
+  const double nan = std::nan("");
+  printer.FillBox(nan, 0, 10, 10, 0);
+  printer.Line(0, 0, nan, 5, 0);
+  EXPECT_TRUE(InkOf(printer.GetImage()).Empty());
+
+  printer.FillBox(100, 50, 1e38, 1e300, 0); // to the far corner: the page's edge
+  const platform::Image image = printer.GetImage();
+  const Bounds ink = InkOf(image);
+  EXPECT_EQ(ink.left, 100);
+  EXPECT_EQ(ink.top, 50);
+  EXPECT_EQ(ink.right, image.width - 1);
+  EXPECT_EQ(ink.bottom, image.height - 1);
+
+  // Text far away, of no size, of NaN size: nothing on the page, and no fault.
+  for (const float size : {0.0f, -3.0f, static_cast<float>(nan), 1e30f}) {
+    printer.GetFont()->SetSize(size);
+    printer.SetCurrentX(-1e38);
+    printer.Print(u"0123");
+    EXPECT_TRUE(std::isfinite(printer.TextWidth(u"0123")) || std::isnan(size));
+  }
+  EXPECT_EQ(InkOf(printer.GetImage()).left, 100);
 }
 
 } // namespace

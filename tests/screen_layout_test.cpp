@@ -138,6 +138,9 @@ TEST(RenderBarcode, WideTextShrinksTheFontForThisDrawingOnly) {
       {"fractions are kept", 9.8f, u"ABCDEFGHIJ", 9.3f},
       {"an exact fit does not shrink", 9.5f, u"ABCDEFGHIJ", 9.5f},
       {"a text that never fits stops at the smallest size", 9.75f, std::u16string(400, u'W'), 1.25f},
+      {"a huge font comes down to the size the steps find", 1000.25f, u"ABCDEFGHIJ", 9.25f},
+      {"so does one that never fits", 1000.25f, std::u16string(400, u'W'), 1.25f},
+      {"beyond half-point steps of a float it still ends", 3e38f, u"ABCDEFGHIJ", 9.45f},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,0 +1,56 @@
+// Files written whole: the target is either its old self or the whole new file, never a part.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorvel::platform {
+
+// Writes a temporary file beside the target, syncs it and renames it over the target. A symbolic
+// link is written through to the file it names; an existing target keeps its permissions; a
+// target that exists but is not a regular file (a directory, a FIFO, a device) is refused. Errors
+// name the file.
+//
+// A temporary left behind by a process that died before its rename is removed by the next write
+// into the same folder.
+//
+// While a WholeFileBatch is open on this thread, the write is part of it instead: the file
+// becomes visible only when the batch commits.
+void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// A set of whole-file writes that appear together: each write leaves its temporary, Commit syncs
+// once for them all and then renames each over its target, and a batch destroyed before Commit
+// (an error in a later step) removes them, so no target of the batch changes. Batches do not
+// nest; one at a time per thread.
+//
+//   WholeFileBatch batch;
+//   WritePng(picture, "a.png");   // and any other WriteWholeFile caller
+//   store.Save("form.json");
+//   batch.Commit();
+class WholeFileBatch {
+public:
+  WholeFileBatch();
+  ~WholeFileBatch();
+  WholeFileBatch(const WholeFileBatch&) = delete;
+  WholeFileBatch& operator=(const WholeFileBatch&) = delete;
+
+  // The renames happen in the order of the writes; a failed rename is an Error, and the files
+  // renamed before it stay renamed.
+  void Commit();
+
+  struct Pending {
+    std::string temporary;
+    std::filesystem::path target; // symbolic links already followed
+    std::filesystem::path named;  // as the caller named it, for messages
+  };
+
+private:
+  friend void WriteWholeFile(const std::filesystem::path&, std::span<const std::uint8_t>);
+  std::vector<Pending> pending_;
+  bool committed_ = false;
+};
+
+} // namespace quorvel::platform

@@ -1,0 +1,170 @@
+#include "platform/error.h"
+#include "platform/json_store.h"
+#include "platform/whole_file.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Folder {
+public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "quorvel-save-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Folder() { fs::remove_all(path_); }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
+  // Everything in the folder, temporaries included.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+private:
+  fs::path path_;
+};
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void Write(const fs::path& path, std::string_view text) {
+  platform::WriteWholeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(WholeFile, WritesThroughALinkAndKeepsTheTargetsPermissions) {
+  Folder folder;
+  const fs::path target = folder / "form.json";
+  std::ofstream(target) << "old";
+  ::chmod(target.c_str(), 0600);
+  fs::create_symlink("form.json", folder / "link.json");
+
+  Write(folder / "link.json", "new");
+  EXPECT_TRUE(fs::is_symlink(folder / "link.json"));
+  EXPECT_EQ(Read(target), "new");
+  EXPECT_EQ(ModeOf(target), 0600u);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"form.json", "link.json"}));
+
+  // A link to a file not there yet makes that file.
+  fs::create_symlink("later.json", folder / "dangling.json");
+  Write(folder / "dangling.json", "made");
+  EXPECT_EQ(Read(folder / "later.json"), "made");
+  EXPECT_TRUE(fs::is_symlink(folder / "dangling.json"));
+}
+
+TEST(WholeFile, RefusesWhatIsNotARegularFileAndNamesIt) {
+  Folder folder;
+  fs::create_directory(folder / "folder.json");
+  ::mkfifo((folder / "fifo.json").c_str(), 0644);
+  fs::create_symlink("fifo.json", folder / "to-fifo.json");
+  struct Row {
+    std::string name;
+    std::string kind;
+  };
+  std::vector<Row> rows = {
+      {"folder.json", "a directory"}, {"fifo.json", "a FIFO"}, {"to-fifo.json", "a FIFO"}};
+  if (::geteuid() == 0 && ::mknod((folder / "null.json").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+    rows.push_back({"null.json", "a character device"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto before = folder.Names();
+    try {
+      platform::JsonPropertyStore().Save(folder / row.name);
+      FAIL() << "saved";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(row.name), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(row.kind), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(folder.Names(), before); // nothing replaced, no temporary left
+  }
+  EXPECT_TRUE(fs::is_fifo(folder / "fifo.json"));
+  EXPECT_TRUE(fs::is_directory(folder / "folder.json"));
+}
+
+TEST(WholeFile, AWriteThatFailsLeavesTheOldFileAndNoTemporary) {
+  Folder folder;
+  const fs::path path = folder / "form.json";
+  Write(path, "KEEP");
+  // A child limited to files of 16 bytes cannot write the new one.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      Write(path, std::string(1000, 'x'));
+    } catch (const Error&) {
+      ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the write did not fail with an Error";
+  EXPECT_EQ(Read(path), "KEEP");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"form.json"});
+}
+
+TEST(WholeFile, TemporariesOfDeadWritersAreRemovedByTheNextWriteAndLiveOnesKept) {
+  Folder folder;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = ".form.json.quorvel-" + std::to_string(child) + "-a1b2c3";
+  const std::string live = ".form.json.quorvel-" + std::to_string(::getppid()) + "-d4e5f6";
+  std::ofstream(folder / dead) << "half";
+  std::ofstream(folder / live) << "busy";
+  Write(folder / "other.png", "picture");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{live, "other.png"}));
+}
+
+TEST(WholeFile, ABatchShowsItsFilesOnlyWhenItCommits) {
+  Folder folder;
+  Write(folder / "a.png", "old a");
+  {
+    platform::WholeFileBatch batch;
+    Write(folder / "a.png", "new a");
+    Write(folder / "b.png", "new b");
+    EXPECT_EQ(Read(folder / "a.png"), "old a");
+    EXPECT_FALSE(fs::exists(folder / "b.png"));
+  } // dropped: a later step failed
+  EXPECT_EQ(Read(folder / "a.png"), "old a");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"a.png"});
+
+  platform::WholeFileBatch batch;
+  Write(folder / "a.png", "new a");
+  platform::JsonPropertyStore().Save(folder / "form.json");
+  batch.Commit();
+  EXPECT_EQ(Read(folder / "a.png"), "new a");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.png", "form.json"}));
+  Write(folder / "c.png", "after"); // the batch is over: written at once
+  EXPECT_EQ(Read(folder / "c.png"), "after");
+}
+
+} // namespace
+} // namespace quorvel
