@@ -19,7 +19,7 @@ std::string SettingText(const py::handle& value) {
   return py::str(value).cast<std::string>();
 }
 
-void Apply(Symbol& symbol, const py::kwargs& settings) {
+void ApplyKeywords(Symbol& symbol, const py::kwargs& settings) {
   for (const auto& [name, value] : settings)
     symbol.Set(name.cast<std::string>(), SettingText(value));
 }
@@ -29,7 +29,7 @@ Symbol Make(const py::object& style, const std::string& data, const py::kwargs& 
   Symbol symbol = py::isinstance<py::int_>(style) && !py::isinstance<py::bool_>(style)
                       ? Symbol(style.cast<int>(), data)
                       : Symbol(style.cast<std::string>(), data);
-  Apply(symbol, settings);
+  ApplyKeywords(symbol, settings);
   return symbol;
 }
 
