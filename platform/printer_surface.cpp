@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/png.h"
 #include "platform/text.h"
+#include "platform/turned_fonts.h"
 #include "platform/whole_file.h"
 
 #include <algorithm>
@@ -117,9 +118,7 @@ struct PrinterSurface::Impl {
   Colour back_colour = 0xFFFFFF;
   Colour fore_colour = 0;
   FontRef font = Font::CreateDefault();
-  std::map<FontHandle, LogFont> turned_fonts;
-  FontHandle next_handle = 1;
-  FontHandle selected = 0;
+  TurnedFontTable turned_fonts;
   Pending pending;
 
   Impl(PrintTarget t, std::filesystem::path p, const PageSetup& setup)
@@ -347,8 +346,8 @@ struct PrinterSurface::Impl {
     cairo_font_face_t* face = nullptr;
     double em = 0;
     std::int32_t escapement = 0;
-    if (selected != 0) {
-      const LogFont& log_font = turned_fonts.at(selected);
+    if (const LogFont* turned = turned_fonts.Selected()) {
+      const LogFont& log_font = *turned;
       face = FontFace(log_font.face_name, log_font.weight, log_font.italic, Rendering());
       em = TurnedEm(log_font, face);
       escapement = log_font.escapement;
@@ -600,28 +599,19 @@ Image PrinterSurface::GetImage() const {
 void PrinterSurface::Refresh() {}
 
 FontHandle PrinterSurface::CreateFontIndirect(const LogFont& font) {
-  LogFont kept = font;
-  if (kept.face_name.size() > 31) kept.face_name.resize(31);
-  const FontHandle handle = impl_->next_handle++;
-  impl_->turned_fonts.emplace(handle, kept);
-  return handle;
+  return impl_->turned_fonts.Create(font);
 }
 
 FontHandle PrinterSurface::SelectObject(FontHandle font) {
-  if (font != 0 && !impl_->turned_fonts.contains(font))
-    throw Error("selecting a font that was never created: " + std::to_string(font));
-  const FontHandle previous = impl_->selected;
-  impl_->selected = font;
-  return previous;
+  return impl_->turned_fonts.Select(font);
 }
 
 void PrinterSurface::DeleteObject(FontHandle font) {
-  impl_->turned_fonts.erase(font);
-  if (impl_->selected == font) impl_->selected = 0;
+  impl_->turned_fonts.Delete(font);
 }
 
 std::size_t PrinterSurface::LiveFontCount() const {
-  return impl_->turned_fonts.size();
+  return impl_->turned_fonts.LiveCount();
 }
 
 } // namespace quorvel::platform

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/qt/convert.h"
+#include "platform/turned_fonts.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -45,9 +46,7 @@ struct PainterSurface::Impl {
   Colour back_colour = 0xFFFFFF;
   Colour fore_colour = 0;
   FontRef font = Font::CreateDefault();
-  std::map<FontHandle, LogFont> turned_fonts;
-  FontHandle next_handle = 1;
-  FontHandle selected = 0;
+  TurnedFontTable turned_fonts;
 
   Impl(QPaintDevice& d, std::string n) : device(d), name(std::move(n)) {
     dpi_x = device.logicalDpiX();
@@ -195,15 +194,14 @@ void PainterSurface::SetCurrentY(double y) {
 void PainterSurface::Print(std::u16string_view text) {
   impl_->RequireOpen();
   QPainter& painter = impl_->painter;
-  const bool turned = impl_->selected != 0;
-  const LogFont* log_font = turned ? &impl_->turned_fonts.at(impl_->selected) : nullptr;
-  const QFont font = turned ? impl_->TurnedFont(*log_font) : impl_->PrinterFont();
+  const LogFont* log_font = impl_->turned_fonts.Selected();
+  const QFont font = log_font ? impl_->TurnedFont(*log_font) : impl_->PrinterFont();
   const QFontMetricsF metrics(font, &impl_->device);
   painter.save();
   painter.translate(impl_->x_twips * impl_->dpi_x / kTwipsPerInch,
                     impl_->y_twips * impl_->dpi_y / kTwipsPerInch);
   // Qt's y axis points down the page, so counter-clockwise is a negative angle.
-  if (turned) painter.rotate(-log_font->escapement / 10.0);
+  if (log_font) painter.rotate(-log_font->escapement / 10.0);
   painter.setFont(font);
   painter.setPen(ToQColor(impl_->fore_colour));
   painter.drawText(QPointF(0, metrics.ascent()), ToQString(text));
@@ -291,28 +289,19 @@ Image PainterSurface::GetImage() const {
 }
 
 FontHandle PainterSurface::CreateFontIndirect(const LogFont& font) {
-  LogFont kept = font;
-  if (kept.face_name.size() > 31) kept.face_name.resize(31);
-  const FontHandle handle = impl_->next_handle++;
-  impl_->turned_fonts.emplace(handle, kept);
-  return handle;
+  return impl_->turned_fonts.Create(font);
 }
 
 FontHandle PainterSurface::SelectObject(FontHandle font) {
-  if (font != 0 && !impl_->turned_fonts.contains(font))
-    throw Error("selecting a font that was never created: " + std::to_string(font));
-  const FontHandle previous = impl_->selected;
-  impl_->selected = font;
-  return previous;
+  return impl_->turned_fonts.Select(font);
 }
 
 void PainterSurface::DeleteObject(FontHandle font) {
-  impl_->turned_fonts.erase(font);
-  if (impl_->selected == font) impl_->selected = 0;
+  impl_->turned_fonts.Delete(font);
 }
 
 std::size_t PainterSurface::LiveFontCount() const {
-  return impl_->turned_fonts.size();
+  return impl_->turned_fonts.LiveCount();
 }
 
 } // namespace quorvel::platform::qt
