@@ -76,28 +76,6 @@ Json FontToJson(const Font& font) {
               {"underline", font.Underline()}, {"strikethrough", font.Strikethrough()}};
 }
 
-std::optional<double> NumberOf(const StoredValue& value) {
-  return std::visit(
-      [](const auto& v) -> std::optional<double> {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) return static_cast<double>(v);
-        return std::nullopt;
-      },
-      value);
-}
-
-// A 32-bit zero equals a 16-bit default of zero: the store compares numbers, not their types.
-bool SameValue(const StoredValue& a, const StoredValue& b) {
-  // NaN equals no default, so that it is written and reads back as NaN.
-  if (const auto x = NumberOf(a), y = NumberOf(b); x && y) return *x == *y;
-  if (a.index() != b.index()) return false;
-  if (const auto* font = std::get_if<FontRef>(&a)) {
-    const auto& other = std::get<FontRef>(b);
-    return *font && other ? **font == *other : *font == other;
-  }
-  return a == b;
-}
-
 // Messages quote what they found, but not a whole megabyte of it.
 std::string Shortened(const std::string& text, std::size_t longest = 60) {
   if (text.size() <= longest) return text;
@@ -234,7 +212,7 @@ void JsonPropertyStore::WriteProperty(std::u16string_view key, const StoredValue
                                       const StoredValue& default_value) {
   const std::string name = ToUtf8(key);
   data_->properties.erase(name);
-  if (SameValue(value, default_value)) return;
+  if (SameStoredValue(value, default_value)) return;
   Json entry;
   std::visit(
       [&](const auto& v) {

@@ -18,6 +18,11 @@ class Surface;
 using StoredValue = std::variant<std::monostate, bool, std::int16_t, std::int32_t, float, double,
                                  std::u16string, FontRef, std::shared_ptr<Surface>>;
 
+// Whether a value equals a default, as stores compare them to leave defaults out: numbers by value
+// whatever their width (a 32-bit zero is a 16-bit default of zero), NaN equal to nothing (so that
+// it is kept), fonts by what they are.
+QUORVEL_EXPORT bool SameStoredValue(const StoredValue& a, const StoredValue& b);
+
 class QUORVEL_EXPORT PropertyStore {
 public:
   virtual ~PropertyStore() = default;

@@ -34,27 +34,6 @@ QVariant ToVariant(const StoredValue& value) {
       value);
 }
 
-std::optional<double> NumberOf(const StoredValue& value) {
-  return std::visit(
-      [](const auto& v) -> std::optional<double> {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) return static_cast<double>(v);
-        return std::nullopt;
-      },
-      value);
-}
-
-// Numbers compare by value, whatever their width: a 32-bit zero is a 16-bit default of zero.
-bool SameValue(const StoredValue& a, const StoredValue& b) {
-  if (const auto x = NumberOf(a), y = NumberOf(b); x && y) return *x == *y;
-  if (a.index() != b.index()) return false;
-  if (const auto* font = std::get_if<FontRef>(&a)) {
-    const FontRef& other = std::get<FontRef>(b);
-    return (!*font && !other) || (*font && other && **font == *other);
-  }
-  return a == b;
-}
-
 // What the stored variant is in the default's type; text that is no number stays text, so that
 // the control names the key that does not convert.
 StoredValue InTypeOf(const QVariant& stored, const StoredValue& default_value) {
@@ -109,7 +88,7 @@ void SettingsPropertyStore::WriteProperty(std::u16string_view key, const StoredV
                                           const StoredValue& default_value) {
   const QString name = KeyIn(group_, key);
   const QVariant variant = ToVariant(value);
-  if (SameValue(value, default_value) || !variant.isValid()) {
+  if (SameStoredValue(value, default_value) || !variant.isValid()) {
     settings_.remove(name);
     return;
   }
