@@ -189,6 +189,11 @@ TEST_F(CommandJobs, LengthsWithUnitsAndSymbolsOffThePage) {
   const platform::Image image = platform::ReadPng(File("w.png"));
   EXPECT_EQ(image.width, 76);
   EXPECT_EQ(image.height, 100);
+  // Pixels that do not come back whole through millimetres are still the pixels asked for.
+  const Outcome wide = testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--set", "AutoSize=qv_NoAutoSize",
+                                            "--width", "16000", "--height", "3", "-o", File("wide.png")});
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  EXPECT_EQ(platform::ReadPng(File("wide.png")).width, 16000);
 
   // Millimetres and inches meet at the same place as the default centimetres.
   const auto printed = [&](const std::vector<std::string>& extra) {

@@ -96,7 +96,8 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
   if (!raw.height.empty()) options.height = ParseLength("--height", raw.height, mm_per_pixel, kAnyLength);
   for (const auto& [length, name] : {std::pair{&options.width, "--width"}, {&options.height, "--height"}}) {
     if (!*length) continue;
-    const double pixels = (*length)->MillimetresOr(mm_per_pixel) / mm_per_pixel;
+    // A bare number is pixels as given: through millimetres and back it may not stay whole.
+    const double pixels = (*length)->HasUnit() ? (*length)->Millimetres() / mm_per_pixel : (*length)->value;
     if ((*length)->HasUnit() ? std::round(pixels) < 1 || std::round(pixels) > kLargestPictureSide
                              : pixels > kLargestPictureSide || pixels != std::floor(pixels))
       throw CLI::ValidationError(name, "wants whole pixels from 1 to " + std::to_string(kLargestPictureSide) +
