@@ -196,6 +196,10 @@ WholeFileBatch::~WholeFileBatch() {
     ::unlink(file.temporary.c_str());
 }
 
+void WholeFileBatch::Seal() {
+  if (open_batch == this) open_batch = nullptr;
+}
+
 void WholeFileBatch::Commit() {
   if (open_batch == this) open_batch = nullptr;
   committed_ = true;

@@ -37,6 +37,9 @@ public:
   WholeFileBatch(const WholeFileBatch&) = delete;
   WholeFileBatch& operator=(const WholeFileBatch&) = delete;
 
+  // No further writes of this thread join the batch; it may then be committed on another thread.
+  void Seal();
+
   // The renames happen in the order of the writes; a failed rename is an Error, and the files
   // renamed before it stay renamed.
   void Commit();

@@ -17,7 +17,6 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace quorvel::apps {
@@ -177,24 +176,30 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
     stop = true;
   };
   const auto work = [&](std::size_t worker) {
-    std::optional<platform::WholeFileBatch> chunk;
+    std::unique_ptr<platform::WholeFileBatch> chunk;
     std::vector<std::size_t> in_chunk;
-    // A chunk fails as a whole: on an error its temporaries go with it.
+    // The chunk before is synced and put in place while this one is made. A chunk fails as a
+    // whole: on an error its temporaries go with it.
+    std::thread committing;
     const auto commit = [&] {
       if (!chunk) return;
-      try {
-        chunk->Commit();
-        for (std::size_t i : in_chunk)
-          outcomes[i].committed = true;
-      } catch (const std::exception& e) {
-        fail(nullptr, e);
-      }
+      chunk->Seal();
+      if (committing.joinable()) committing.join();
+      committing = std::thread([&, files = std::move(chunk), indices = std::move(in_chunk)] {
+        try {
+          files->Commit();
+          for (std::size_t i : indices)
+            outcomes[i].committed = true;
+        } catch (const std::exception& e) {
+          fail(nullptr, e);
+        }
+      });
       chunk.reset();
       in_chunk.clear();
     };
     for (std::size_t i; !stop && (i = next++) < lines.size();) {
       try {
-        if (!chunk) chunk.emplace();
+        if (!chunk) chunk = std::make_unique<platform::WholeFileBatch>();
         sessions[worker] = std::make_unique<Session>(options);
         outcomes[i] = BuildLine(options, *sessions[worker], lines[i]);
       } catch (const std::exception& e) {
@@ -212,6 +217,7 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
       failed = !failure.empty();
     }
     if (!failed) commit(); // else the open chunk is dropped, and its temporaries with it
+    if (committing.joinable()) committing.join();
   };
   std::vector<std::thread> workers;
   for (std::size_t j = 1; j < workers_wanted; ++j)
