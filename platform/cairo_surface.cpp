@@ -38,6 +38,10 @@ constexpr double kSmallestEmPixels = 1.0 / 64;
 // Sizes kept per surface; the least recently used goes first. The digit-font search alone passes
 // a couple of hundred sizes.
 constexpr std::size_t kScaledFontCacheLimit = 512;
+// Glyphs of a larger box are drawn a window at a time (the part on the picture), not kept.
+constexpr std::int64_t kLargestKeptGlyph = std::int64_t{1} << 16;
+// Inked pixels of the glyphs kept by a thread, about 8 bytes each.
+constexpr std::int64_t kKeptGlyphPixelLimit = std::int64_t{1} << 22;
 // Widths of texts kept per size: digit groups and single characters come back build after build.
 constexpr std::size_t kAdvanceCacheLimit = 256;
 // cairo's image surfaces end at this many pixels a side; the picture is drawn over windows of it.
@@ -96,18 +100,32 @@ struct GlyphKeyHash {
   }
 };
 
-GlyphInk RenderGlyphInk(cairo_scaled_font_t* font, cairo_glyph_t glyph) {
-  const double origin_x = std::floor(glyph.x), origin_y = std::floor(glyph.y);
-  glyph.x -= origin_x, glyph.y -= origin_y;
+// A glyph's box with a pixel to spare, as the mask of a whole text has, from the whole pixel of
+// its origin; right and bottom are past the box.
+struct GlyphBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return left >= right || top >= bottom; }
+  std::int64_t Area() const { return Empty() ? 0 : std::int64_t{right - left} * (bottom - top); }
+};
+
+GlyphBox BoxOf(cairo_scaled_font_t* font, cairo_glyph_t glyph) {
+  glyph.x -= std::floor(glyph.x), glyph.y -= std::floor(glyph.y);
   cairo_text_extents_t ink;
   cairo_scaled_font_glyph_extents(font, &glyph, 1, &ink);
+  if (!(ink.width > 0) || !(ink.height > 0)) return {};
+  return {static_cast<int>(std::floor(glyph.x + ink.x_bearing)) - 1,
+          static_cast<int>(std::floor(glyph.y + ink.y_bearing)) - 1,
+          static_cast<int>(std::ceil(glyph.x + ink.x_bearing + ink.width)) + 1,
+          static_cast<int>(std::ceil(glyph.y + ink.y_bearing + ink.height)) + 1};
+}
+
+// The glyph's inked pixels within the window (a part of its box): the glyph is rendered at the
+// same fraction of a pixel whatever the window, so a window holds what the whole box holds there.
+GlyphInk RenderGlyphInk(cairo_scaled_font_t* font, cairo_glyph_t glyph, const GlyphBox& window) {
   GlyphInk result;
-  if (!(ink.width > 0) || !(ink.height > 0)) return result;
-  // The glyph's box with a pixel to spare, as the mask of a whole text has.
-  const int left = static_cast<int>(std::floor(glyph.x + ink.x_bearing)) - 1;
-  const int top = static_cast<int>(std::floor(glyph.y + ink.y_bearing)) - 1;
-  const int right = static_cast<int>(std::ceil(glyph.x + ink.x_bearing + ink.width)) + 1;
-  const int bottom = static_cast<int>(std::ceil(glyph.y + ink.y_bearing + ink.height)) + 1;
+  if (window.Empty()) return result;
+  glyph.x -= std::floor(glyph.x), glyph.y -= std::floor(glyph.y);
+  const int left = window.left, top = window.top, right = window.right, bottom = window.bottom;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
   cairo_t* cr = cairo_create(mask);
   cairo_translate(cr, -left, -top);
@@ -145,11 +163,86 @@ struct SizedFont {
     return advance;
   }
 
-  const GlyphInk& Ink(const cairo_glyph_t& glyph) {
+  // The whole glyph's ink, kept; none for a glyph too large to keep, which is drawn a window at a
+  // time.
+  const GlyphInk* Ink(const cairo_glyph_t& glyph, std::int64_t& kept_pixels) {
     const GlyphKey key{glyph.index, glyph.x - std::floor(glyph.x), glyph.y - std::floor(glyph.y)};
-    if (auto found = glyphs.find(key); found != glyphs.end()) return found->second;
-    return glyphs.emplace(key, RenderGlyphInk(font, glyph)).first->second;
+    if (auto found = glyphs.find(key); found != glyphs.end()) return &found->second;
+    const GlyphBox box = BoxOf(font, glyph);
+    if (box.Area() > kLargestKeptGlyph) return nullptr;
+    GlyphInk ink = RenderGlyphInk(font, glyph, box);
+    kept_pixels += static_cast<std::int64_t>(ink.pixels.size());
+    return &glyphs.emplace(key, std::move(ink)).first->second;
   }
+};
+
+// Fonts at the sizes drawn lately, for every surface of a thread: they depend on nothing but the
+// face, the size and the turn, so a new surface finds them measured and rendered already.
+class SizedFonts {
+public:
+  using Key = std::tuple<cairo_font_face_t*, double, std::int32_t>; // faces live as long as the process
+
+  SizedFonts() {
+    options_ = cairo_font_options_create();
+    cairo_font_options_set_antialias(options_, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_ON);
+  }
+  ~SizedFonts() {
+    for (auto& [key, sized] : list_)
+      cairo_scaled_font_destroy(sized.font);
+    cairo_font_options_destroy(options_);
+  }
+  SizedFonts(const SizedFonts&) = delete;
+  SizedFonts& operator=(const SizedFonts&) = delete;
+
+  static SizedFonts& OfThisThread() {
+    thread_local SizedFonts fonts;
+    return fonts;
+  }
+
+  SizedFont& Get(cairo_font_face_t* face, double em_pixels, std::int32_t escapement) {
+    const Key key{face, em_pixels, escapement};
+    if (auto found = index_.find(key); found != index_.end()) {
+      list_.splice(list_.begin(), list_, found->second);
+      return found->second->second;
+    }
+    double cos_a = 1, sin_a = 0;
+    TurnVector(escapement, cos_a, sin_a);
+    cairo_matrix_t font_matrix, ctm;
+    cairo_matrix_init_scale(&font_matrix, em_pixels, em_pixels);
+    // cairo's y axis points down, so a counter-clockwise turn on the screen is a negative angle.
+    cairo_matrix_init(&ctm, cos_a, -sin_a, sin_a, cos_a, 0, 0);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &font_matrix, &ctm, options_);
+    if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
+      cairo_scaled_font_destroy(scaled);
+      throw Error("cannot scale a font to " + std::to_string(em_pixels) + " pixels");
+    }
+    if (list_.size() >= kScaledFontCacheLimit) {
+      cairo_scaled_font_destroy(list_.back().second.font);
+      index_.erase(list_.back().first);
+      list_.pop_back();
+    }
+    list_.emplace_front(key, SizedFont{scaled, {}, {}});
+    index_.emplace(key, list_.begin());
+    return list_.front().second;
+  }
+
+  // The glyphs kept stay within a bound of memory, whatever sizes pass.
+  void Kept(std::int64_t pixels) {
+    kept_pixels_ += pixels;
+    if (kept_pixels_ <= kKeptGlyphPixelLimit) return;
+    for (auto& [key, sized] : list_)
+      sized.glyphs.clear();
+    kept_pixels_ = 0;
+  }
+
+private:
+  using List = std::list<std::pair<Key, SizedFont>>;
+  List list_;
+  std::map<Key, List::iterator> index_;
+  cairo_font_options_t* options_ = nullptr;
+  std::int64_t kept_pixels_ = 0;
 };
 
 } // namespace
@@ -158,8 +251,6 @@ struct CairoSurface::Impl {
   struct TurnedFont {
     LogFont log_font;
   };
-  using ScaledKey = std::tuple<cairo_font_face_t*, double, std::int32_t>;
-  using SizedList = std::list<std::pair<ScaledKey, SizedFont>>;
 
   double tppx, tppy;
   double width_twips = 0, height_twips = 0;
@@ -190,9 +281,6 @@ struct CairoSurface::Impl {
   std::map<FontHandle, TurnedFont> turned_fonts;
   FontHandle next_handle = 1;
   FontHandle selected = 0;
-  SizedList sized_fonts;
-  std::map<ScaledKey, SizedList::iterator> sized_index;
-  cairo_font_options_t* options = nullptr;
   DrawingObserver* observer = nullptr;
   // The face of the surface font last asked for.
   std::u16string face_name;
@@ -202,16 +290,6 @@ struct CairoSurface::Impl {
 
   Impl(double x, double y) : tppx(x), tppy(y) {
     if (!(tppx > 0) || !(tppy > 0)) throw Error("twips per pixel must be positive");
-    options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  }
-
-  ~Impl() {
-    for (auto& [key, sized] : sized_fonts)
-      cairo_scaled_font_destroy(sized.font);
-    cairo_font_options_destroy(options);
   }
 
   double PixelsPerPoint() const { return 20.0 / tppy; } // 1440 / tppy pixels per inch, 72 points
@@ -227,33 +305,10 @@ struct CairoSurface::Impl {
     return TwipsPerRealUnit(unit);
   }
 
-  SizedFont& Sized(cairo_font_face_t* font_face, double em_pixels, std::int32_t escapement) {
+  static SizedFont& Sized(cairo_font_face_t* font_face, double em_pixels, std::int32_t escapement) {
     // NaN takes the smallest size.
     em_pixels = em_pixels >= kSmallestEmPixels ? std::min(em_pixels, kLargestEmPixels) : kSmallestEmPixels;
-    const ScaledKey key{font_face, em_pixels, escapement};
-    if (auto found = sized_index.find(key); found != sized_index.end()) {
-      sized_fonts.splice(sized_fonts.begin(), sized_fonts, found->second);
-      return found->second->second;
-    }
-    double cos_a = 1, sin_a = 0;
-    TurnVector(escapement, cos_a, sin_a);
-    cairo_matrix_t font_matrix, ctm;
-    cairo_matrix_init_scale(&font_matrix, em_pixels, em_pixels);
-    // cairo's y axis points down, so a counter-clockwise turn on the screen is a negative angle.
-    cairo_matrix_init(&ctm, cos_a, -sin_a, sin_a, cos_a, 0, 0);
-    cairo_scaled_font_t* scaled = cairo_scaled_font_create(font_face, &font_matrix, &ctm, options);
-    if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
-      cairo_scaled_font_destroy(scaled);
-      throw Error("cannot scale a font to " + std::to_string(em_pixels) + " pixels");
-    }
-    if (sized_fonts.size() >= kScaledFontCacheLimit) {
-      cairo_scaled_font_destroy(sized_fonts.back().second.font);
-      sized_index.erase(sized_fonts.back().first);
-      sized_fonts.pop_back();
-    }
-    sized_fonts.emplace_front(key, SizedFont{scaled, {}, {}});
-    sized_index.emplace(key, sized_fonts.begin());
-    return sized_fonts.front().second;
+    return SizedFonts::OfThisThread().Get(font_face, em_pixels, escapement);
   }
 
   SizedFont& SurfaceFont() {
@@ -443,10 +498,32 @@ struct CairoSurface::Impl {
     const Glyphs shaped = Shape(sized.font, text, 0, ascent);
     const std::uint32_t rgb = HostColourToRgb(fore_colour);
     const int quarter = ((escapement / 900) % 4 + 4) % 4;
+    if (width_px == 0 || height_px == 0) return shaped.advance;
+    // The picture, from the pixel at the current position along and across the text.
+    const std::int64_t w = width_px, h = height_px, px = pixel_x, py = pixel_y;
+    std::int64_t a_low = -px, a_high = w - 1 - px, b_low = -py, b_high = h - 1 - py;
+    if (quarter == 1) a_low = py - (h - 1), a_high = py, b_low = -px, b_high = w - 1 - px;
+    if (quarter == 2) a_low = px - (w - 1), a_high = px, b_low = py - (h - 1), b_high = py;
+    if (quarter == 3) a_low = -py, a_high = h - 1 - py, b_low = px - (w - 1), b_high = px;
+    SizedFonts& fonts = SizedFonts::OfThisThread();
     for (const cairo_glyph_t& glyph : shaped.glyphs) {
       const int origin_x = static_cast<int>(std::floor(glyph.x)),
                 origin_y = static_cast<int>(std::floor(glyph.y));
-      for (const auto& [gx, gy] : sized.Ink(glyph).pixels) {
+      std::int64_t kept = 0;
+      const GlyphInk* whole = sized.Ink(glyph, kept);
+      GlyphInk window;
+      if (whole == nullptr) {
+        // Only the part of a large glyph that lands on the picture is rendered.
+        GlyphBox box = BoxOf(sized.font, glyph);
+        const auto clamp = [](std::int64_t value, int low, int high) {
+          return static_cast<int>(std::clamp<std::int64_t>(value, low, high));
+        };
+        box = {clamp(a_low - origin_x, box.left, box.right), clamp(b_low - origin_y, box.top, box.bottom),
+               clamp(a_high + 1 - origin_x, box.left, box.right),
+               clamp(b_high + 1 - origin_y, box.top, box.bottom)};
+        window = RenderGlyphInk(sized.font, glyph, box);
+      }
+      for (const auto& [gx, gy] : (whole ? *whole : window).pixels) {
         const int a = origin_x + gx, b = origin_y + gy; // from the pixel at the current position
         int x = pixel_x + a, y = pixel_y + b;
         if (quarter == 1) x = pixel_x + b, y = pixel_y - a;
@@ -454,6 +531,7 @@ struct CairoSurface::Impl {
         if (quarter == 3) x = pixel_x - b, y = pixel_y + a;
         Plot(x, y, rgb);
       }
+      fonts.Kept(kept); // after the glyph's last use: it may drop the glyphs kept
     }
     return shaped.advance;
   }

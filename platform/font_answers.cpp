@@ -13,6 +13,7 @@ namespace quorvel::platform {
 namespace {
 
 constexpr const char* kHeader = "quorvel-font-answers 1";
+constexpr std::size_t kMostAnswers = 32;
 
 // What fontconfig reads from the environment: where its configuration is, and the language that
 // weighs in matching.
@@ -96,7 +97,8 @@ void FontAnswers::Load() {
       answers.emplace(line.substr(7, split - 7), line.substr(split + 1));
     }
   }
-  if (!ended || stamps.empty()) return; // a torn or foreign file
+  // A torn or foreign file, or one grown by an older writer: the next answer kept replaces it.
+  if (!ended || stamps.empty() || answers.size() > kMostAnswers) return;
   // Every stamp must hold now, the environment first.
   if (stamps.front() != EnvironmentStamp()) return;
   for (std::size_t i = 1; i < stamps.size(); ++i) {
@@ -145,6 +147,8 @@ void FontAnswers::Keep(const std::string& request, FcPattern* answer) {
   std::vector<std::string> stamps = Stamps();
   if (stamps != stamps_) answers_.clear(); // the file's answers rest on another system
   stamps_ = std::move(stamps);
+  // A host may ask for any number of names; the file stays small and quick to read at start-up.
+  if (answers_.size() >= kMostAnswers && !answers_.contains(request)) answers_.erase(answers_.begin());
   answers_[request] = text;
   Save();
 }

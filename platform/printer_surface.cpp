@@ -44,6 +44,9 @@ constexpr double kLogicalPixelsPerInch = 96;
 // The control works its printer lengths in single precision; a coordinate that lands this close
 // below a dot's edge means the edge.
 constexpr double kDotEdgeTolerance = 1.0 / 32;
+// Boxes whose edges are this close meet (the control's single precision leaves about 1e-5 dots
+// between a module and the next): far below the 1/256 point that cairo keeps of a path.
+constexpr double kMeetingDots = 1.0 / 1024;
 // Beyond every page, and within cairo's fixed-point range (about ±8.4 million) even as the width
 // of a box from one far side to the other.
 constexpr double kFarOutside = 4e6;
@@ -120,6 +123,11 @@ struct PrinterSurface::Impl {
   FontRef font = Font::CreateDefault();
   TurnedFontTable turned_fonts;
   Pending pending;
+  // The last box of the path, not yet in it: the next may extend it.
+  struct HeldBox {
+    bool any = false;
+    double x = 0, y = 0, width = 0, height = 0;
+  } held;
 
   Impl(PrintTarget t, std::filesystem::path p, const PageSetup& setup)
       : target(t), path(std::move(p)), raster(t == PrintTarget::kPng) {
@@ -236,10 +244,17 @@ struct PrinterSurface::Impl {
 
   void Flush() {
     if (!pending.any) return;
+    EmitHeldBox();
     pending.any = false;
     SetSourceColour(cr, pending.colour);
     cairo_fill(cr);
     Check();
+  }
+
+  void EmitHeldBox() {
+    if (!held.any) return;
+    held.any = false;
+    cairo_rectangle(cr, held.x, held.y, held.width, held.height);
   }
 
   void Box(double x1, double y1, double x2, double y2, Colour colour) {
@@ -248,12 +263,24 @@ struct PrinterSurface::Impl {
     const double top = DeviceY(std::min(y1, y2)), bottom = DeviceY(std::max(y1, y2));
     if (std::isnan(left + right + top + bottom)) return; // a box nowhere
     if (pending.any && pending.colour != colour) Flush();
+    HeldBox box;
     if (raster) {
       const int dot_left = DotOf(left), dot_top = DotOf(top);
-      cairo_rectangle(cr, dot_left, dot_top, DotOf(right) - dot_left + 1, DotOf(bottom) - dot_top + 1);
+      box = {true, static_cast<double>(dot_left), static_cast<double>(dot_top),
+             static_cast<double>(DotOf(right) - dot_left + 1),
+             static_cast<double>(DotOf(bottom) - dot_top + 1)};
     } else {
       const double near_x = Bounded(left), near_y = Bounded(top);
-      cairo_rectangle(cr, near_x, near_y, Bounded(right) - near_x + 1, Bounded(bottom) - near_y + 1);
+      box = {true, near_x, near_y, Bounded(right) - near_x + 1, Bounded(bottom) - near_y + 1};
+    }
+    // A bar is drawn a module at a time; the modules that meet become one box, which fills the
+    // same area with a quarter of the numbers in the document.
+    if (held.any && box.y == held.y && box.height == held.height &&
+        std::abs(box.x - (held.x + held.width)) <= kMeetingDots && box.width > 0 && held.width > 0) {
+      held.width = box.x + box.width - held.x;
+    } else {
+      EmitHeldBox();
+      held = box;
     }
     pending = {true, colour};
   }

@@ -24,6 +24,7 @@ constexpr std::size_t kRandomLength = 6;
 // Leaves room for the tag, the process id and the random part within a name's 255 bytes.
 constexpr std::size_t kLongestNameInTemporary = 200;
 constexpr int kMostLinksFollowed = 40;
+constexpr std::size_t kFilesSyncedEach = 8;
 
 thread_local WholeFileBatch* open_batch = nullptr;
 
@@ -195,16 +196,22 @@ WholeFileBatch::~WholeFileBatch() {
     ::unlink(file.temporary.c_str());
 }
 
+void WholeFileBatch::Seal() {
+  if (open_batch == this) open_batch = nullptr;
+}
+
 void WholeFileBatch::Commit() {
   if (open_batch == this) open_batch = nullptr;
   committed_ = true;
-  // One sync per file system holds every temporary of the batch.
+  // One sync per file system holds every temporary of a large batch; a few files are synced each,
+  // as a file system's sync also waits for whatever else is written there.
+  const bool each = pending_.size() <= kFilesSyncedEach;
   std::set<dev_t> synced;
   for (const Pending& file : pending_) {
     struct stat info {};
-    if (::stat(file.temporary.c_str(), &info) != 0 || !synced.insert(info.st_dev).second) continue;
+    if (!each && (::stat(file.temporary.c_str(), &info) != 0 || !synced.insert(info.st_dev).second)) continue;
     const int fd = ::open(file.temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const bool ok = fd >= 0 && (each ? ::fsync(fd) : ::syncfs(fd)) == 0;
     const int error_number = errno;
     if (fd >= 0) ::close(fd);
     if (!ok) {

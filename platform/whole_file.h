@@ -21,10 +21,10 @@ namespace quorvel::platform {
 // becomes visible only when the batch commits.
 void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// A set of whole-file writes that appear together: each write leaves its temporary, Commit syncs
-// once for them all and then renames each over its target, and a batch destroyed before Commit
-// (an error in a later step) removes them, so no target of the batch changes. Batches do not
-// nest; one at a time per thread.
+// A set of whole-file writes that appear together: each write leaves its temporary, Commit
+// syncs them (a few each, more by one sync of their file system) and then renames each over its
+// target, and a batch destroyed before Commit (an error in a later step) removes them, so no
+// target of the batch changes. Batches do not nest; one at a time per thread.
 //
 //   WholeFileBatch batch;
 //   WritePng(picture, "a.png");   // and any other WriteWholeFile caller
@@ -36,6 +36,9 @@ public:
   ~WholeFileBatch();
   WholeFileBatch(const WholeFileBatch&) = delete;
   WholeFileBatch& operator=(const WholeFileBatch&) = delete;
+
+  // No further writes of this thread join the batch; it may then be committed on another thread.
+  void Seal();
 
   // The renames happen in the order of the writes; a failed rename is an Error, and the files
   // renamed before it stay renamed.

@@ -227,6 +227,16 @@ TEST_F(CommandJobs, AFailingRunLeavesNoPartialSetOfOutputs) {
   EXPECT_EQ(same.status, 2);
   EXPECT_TRUE(Has(same.err, "both name")) << same.err;
   EXPECT_FALSE(std::filesystem::exists(File("same.png")));
+  // A later output that fails only when written (a link into a missing folder) takes back the
+  // earlier ones.
+  std::filesystem::create_directories(File("late"));
+  std::filesystem::create_symlink("missing/o.png", File("late/o.png"));
+  const Outcome late = testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--save", File("late/s.json"),
+                                            "--print", File("late/p.pdf"), "-o", File("late/o.png")});
+  EXPECT_EQ(late.status, 2);
+  EXPECT_TRUE(Has(late.err, "cannot write")) << late.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("late")), {}), 1)
+      << "the link alone: no output and no temporary";
   std::filesystem::create_directories(File("folder.png"));
   const Outcome folder =
       testing::RunQuorvel({"-s", "CODE39", "-d", "A", "--save", File("s.json"), "-o", File("folder.png")});
@@ -342,18 +352,33 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
                         turned_first ? std::vector<std::string>{} : turned);
   }
 
-  // A file that cannot be written (its name too long) stops the batch, which takes back what it wrote.
-  {
-    std::ofstream lines(File("fail.txt"));
-    lines << "A\nB\n" << std::string(100, 'C') << "\nD\n";
-  }
+  // A file that cannot be written (its name too long) stops the batch, which takes back what it
+  // wrote: the chunks already in place and the temporaries of the open one. Enough lines that one
+  // worker's first chunk is in place before the failure.
+  const auto batch_of = [&](const std::string& name, const std::string& last) {
+    std::ofstream lines(File(name));
+    for (int i = 0; i < 299; ++i)
+      lines << "L" << i << '\n';
+    lines << last << "\nD\n";
+  };
+  batch_of("fail.txt", std::string(100, 'C'));
   std::filesystem::create_directories(File("failing"));
   const Outcome failed = testing::RunQuorvel({"--batch", File("fail.txt"), "-s", "Code 128", "--jobs", "1",
                                               "-o", File("failing/" + std::string(160, 'p') + "{data}.png")});
   EXPECT_EQ(failed.status, 2);
-  EXPECT_TRUE(Has(failed.err, "line 3: ")) << failed.err;
-  EXPECT_TRUE(Has(failed.err, "removed the 2 files")) << failed.err;
+  EXPECT_TRUE(Has(failed.err, "line 300: ")) << failed.err;
+  EXPECT_TRUE(Has(failed.err, "removed the 299 files")) << failed.err;
   EXPECT_TRUE(std::filesystem::is_empty(File("failing")));
+  batch_of("long.txt", "C");
+  const Outcome written = testing::RunQuorvel(
+      {"--batch", File("long.txt"), "-s", "Code 128", "--jobs", "2", "-o", File("failing/{n:03}.png")});
+  EXPECT_EQ(written.status, 0) << written.err;
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(File("failing"))) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary left behind";
+    ++files;
+  }
+  EXPECT_EQ(files, 301u);
 
   const Outcome stopped =
       testing::RunQuorvel({"--batch", File("in.txt"), "-s", "EAN13", "--stop-on-error", "--jobs", "1"});

@@ -84,6 +84,35 @@ TEST(FontAnswers, AnswersGoStaleWhenWhatTheyRestOnChanges) {
   FcPatternDestroy(match);
 }
 
+TEST(FontAnswers, TheFileStaysSmallHoweverManyNamesAreAskedFor) {
+  const auto folder = Fresh("bounded");
+  FcPattern* match = Match("Arial");
+  for (int i = 0; i < 200; ++i)
+    FontAnswers(folder / "answers").Keep("name " + std::to_string(i), match);
+  EXPECT_LT(std::filesystem::file_size(folder / "answers"), 64u * 1024);
+  FontAnswers later(folder / "answers");
+  FcPattern* last = later.Find("name 199");
+  EXPECT_NE(last, nullptr) << "the answer kept last is there";
+  if (last) FcPatternDestroy(last);
+
+  // A file grown past the bound (by an older writer) is not read, and the next answer replaces it.
+  std::string grown, line;
+  {
+    std::ifstream in(folder / "answers");
+    while (std::getline(in, line)) {
+      if (line.rfind("answer ", 0) == 0)
+        for (int copy = 0; copy < 10; ++copy)
+          grown += "answer old " + std::to_string(copy) + line.substr(6) + '\n';
+      grown += line + '\n';
+    }
+  }
+  std::ofstream(folder / "answers", std::ios::trunc) << grown;
+  EXPECT_EQ(FontAnswers(folder / "answers").Find("name 199"), nullptr);
+  FontAnswers(folder / "answers").Keep("new", match);
+  EXPECT_LT(std::filesystem::file_size(folder / "answers"), 64u * 1024);
+  FcPatternDestroy(match);
+}
+
 #ifdef QUORVEL_COMMAND
 TEST(FontAnswers, AProcessThatFindsItsAnswersReadsNoFontconfigConfiguration) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";

@@ -5,6 +5,7 @@
 #include "apps/quorvel/session.h"
 #include "platform/error.h"
 #include "platform/png.h"
+#include "platform/whole_file.h"
 #include "symbologies/styles.h"
 
 #include <CLI/CLI.hpp>
@@ -28,8 +29,13 @@ struct Outcome {
   std::string message; // without the prefix
   std::string dump;
   std::vector<std::string> notes;
-  bool written = false; // its output file
+  bool written = false;   // its output file, into its worker's open chunk
+  bool committed = false; // and in place
 };
+
+// Each worker's files appear a chunk at a time, with one sync for the chunk: few syncs, and a
+// bounded count of temporaries however long the batch.
+constexpr std::size_t kFilesPerChunk = 256;
 
 // Letters, digits, '-', '_' and '.'; anything else, and a leading dot, becomes '_'.
 std::string SafeName(const std::string& data) {
@@ -163,20 +169,55 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   // A new control for every line, as a control that built the line before can differ (a turned
   // one comes back at another extent); each worker makes and drops its own.
   std::vector<std::unique_ptr<Session>> sessions(workers_wanted);
+  // The line, when the failure is one line's; a failed commit names its file.
+  const auto fail = [&](const BatchLine* line, const std::exception& e) {
+    std::lock_guard lock(failure_lock);
+    if (failure.empty()) failure = (line ? "line " + std::to_string(line->number) + ": " : "") + e.what();
+    stop = true;
+  };
   const auto work = [&](std::size_t worker) {
+    std::unique_ptr<platform::WholeFileBatch> chunk;
+    std::vector<std::size_t> in_chunk;
+    // The chunk before is synced and put in place while this one is made. A chunk fails as a
+    // whole: on an error its temporaries go with it.
+    std::thread committing;
+    const auto commit = [&] {
+      if (!chunk) return;
+      chunk->Seal();
+      if (committing.joinable()) committing.join();
+      committing = std::thread([&, files = std::move(chunk), indices = std::move(in_chunk)] {
+        try {
+          files->Commit();
+          for (std::size_t i : indices)
+            outcomes[i].committed = true;
+        } catch (const std::exception& e) {
+          fail(nullptr, e);
+        }
+      });
+      chunk.reset();
+      in_chunk.clear();
+    };
     for (std::size_t i; !stop && (i = next++) < lines.size();) {
       try {
+        if (!chunk) chunk = std::make_unique<platform::WholeFileBatch>();
         sessions[worker] = std::make_unique<Session>(options);
         outcomes[i] = BuildLine(options, *sessions[worker], lines[i]);
       } catch (const std::exception& e) {
-        std::lock_guard lock(failure_lock);
-        if (failure.empty()) failure = "line " + std::to_string(lines[i].number) + ": " + e.what();
-        stop = true;
+        fail(&lines[i], e);
       }
+      if (outcomes[i].written) in_chunk.push_back(i);
       outcomes[i].done = true;
       if (outcomes[i].status != kAccepted && options.stop_on_error) stop = true;
       ++finished;
+      if (in_chunk.size() == kFilesPerChunk) commit();
     }
+    bool failed;
+    {
+      const std::lock_guard lock(failure_lock);
+      failed = !failure.empty();
+    }
+    if (!failed) commit(); // else the open chunk is dropped, and its temporaries with it
+    if (committing.joinable()) committing.join();
   };
   std::vector<std::thread> workers;
   for (std::size_t j = 1; j < workers_wanted; ++j)
@@ -219,7 +260,9 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
     std::size_t removed = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       std::error_code error;
-      if (outcomes[i].written && std::filesystem::remove(lines[i].output, error)) ++removed;
+      if (!outcomes[i].written) continue;
+      if (outcomes[i].committed) std::filesystem::remove(lines[i].output, error);
+      ++removed;
     }
     err << "quorvel: " << failure << "; the batch stopped";
     if (removed) err << " and removed the " << removed << " files it had written";

@@ -34,6 +34,8 @@ public:
   void Line(double x1, double y1, double x2, double y2, Colour colour) override;
   double TextWidth(std::u16string_view text) override { return printer_->TextWidth(text); }
   double TextHeight(std::u16string_view text) override { return printer_->TextHeight(text); }
+  // It measures as its printer does, so the control's remembered measurements hold for both.
+  std::string TextMeasureKey() const override { return printer_->TextMeasureKey(); }
   double CurrentX() const override { return drawing_ ? printer_->CurrentX() : x_; }
   double CurrentY() const override { return drawing_ ? printer_->CurrentY() : y_; }
   void SetCurrentX(double x) override;

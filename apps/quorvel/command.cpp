@@ -11,6 +11,7 @@
 #include "apps/quorvel/sheet.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
+#include "platform/whole_file.h"
 #include "symbologies/styles.h"
 
 #include <CLI/CLI.hpp>
@@ -190,6 +191,8 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
     printer = CreatePrinter(options.print);
     bounds = std::make_shared<BoundsSurface>(printer);
   }
+  // Its files appear together or not at all: a failing later one takes the earlier ones back.
+  platform::WholeFileBatch files;
   Session session(options, bounds);
   std::optional<NumberInput> number;
   if (options.number) number = ParseNumber(*options.number, ParseStyle(options.style));
@@ -215,6 +218,7 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   // The dump goes out last, so that a failed output leaves no report of a success.
   const std::string dump = options.dump ? DumpJson(control) + '\n' : std::string();
   if (!control.ValidInput() || !refusal.empty()) {
+    files.Commit();
     out << dump;
     err << Message(refusal.empty() ? RejectionMessage(control) + NumberHint(options, control)
                                    : StyleDisplayName(control.BarCodeStyle()) + " refuses --number " +
@@ -228,6 +232,7 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   if (printer) printer->Finish();
   if (!options.output.empty())
     WritePicture(session, PictureFormatFor(options, options.output), options.output, options.dpi);
+  files.Commit();
   if (options.copy) control.CopyToClipboard();
   out << dump;
   return kAccepted;

@@ -9,6 +9,7 @@
 #include "apps/quorvel/session.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
+#include "platform/whole_file.h"
 
 #include <CLI/CLI.hpp>
 #include <cctype>
@@ -192,12 +193,14 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
                          static_cast<float>(printer->ScaleY(y, platform::kUnitMillimeters, mode)));
     ++placed;
   }
+  platform::WholeFileBatch files; // the store and the sheet appear together
   if (!options.save.empty()) {
     platform::JsonPropertyStore store(options.save);
     session.Control().WriteProperties(store);
     store.Save(options.save);
   }
   if (placed > 0) printer->Finish();
+  files.Commit();
   if (!options.batch.empty()) {
     const std::size_t pages = placed == 0 ? 0 : (placed - 1) / layout.LabelsPerPage() + 1;
     err << "quorvel: " << placed << " of " << lines.size() << " labels printed on " << pages
