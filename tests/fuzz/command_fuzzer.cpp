@@ -22,16 +22,21 @@ constexpr char kStoreFile[] = "form.json";
 constexpr char kStore[] =
     R"({"quorvel-properties":1,"properties":{"BarCodeStyle":{"type":"int32","value":14},"BarCodeInput":{"type":"text","value":"400638133393"},"BorderLeft":{"type":"int32","value":60},"Font":{"type":"font","value":{"name":"Liberation Sans","size":12,"weight":400,"italic":false,"underline":false,"strikethrough":false}}}})";
 
-const fs::path& ScratchFolder() {
-  static const fs::path folder = [] {
-    char name[] = "/tmp/quorvel-command-fuzz-XXXXXX";
-    if (!::mkdtemp(name)) std::abort();
+// Made once per process and removed at its exit; a plain array, so that it outlives the removal.
+char scratch_folder[] = "/tmp/quorvel-command-fuzz-XXXXXX";
+
+fs::path ScratchFolder() {
+  [[maybe_unused]] static const bool made = [] {
+    if (!::mkdtemp(scratch_folder)) std::abort();
     // A batch from standard input reads nothing rather than waiting.
     if (!std::freopen("/dev/null", "r", stdin)) std::abort();
-    std::atexit([] { fs::remove_all(ScratchFolder()); });
-    return fs::path(name);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(scratch_folder, ignored);
+    });
+    return true;
   }();
-  return folder;
+  return scratch_folder;
 }
 
 void Reset(const fs::path& folder) {
@@ -61,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       arg.push_back(static_cast<char>(data[i]));
     }
   }
-  const fs::path& folder = ScratchFolder();
+  const fs::path folder = ScratchFolder();
   Reset(folder);
   const fs::path before = fs::current_path();
   fs::current_path(folder);
