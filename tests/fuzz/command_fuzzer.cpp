@@ -15,9 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Files the corpus names: a batch of inputs and a small store.
+// Files the corpus names: a batch of inputs (EAN-13 ones, one with its check digit, one not a
+// number, one of EAN-8 length) and a small store.
 constexpr char kBatchFile[] = "lines.txt";
-constexpr char kBatchLines[] = "4006381333931\n\n0123456789012\nnot a number\r\n12345670\n";
+constexpr char kBatchLines[] = "400638133393\n\n4006381333931\nnot a number\r\n012345678905\n1234567\n";
 constexpr char kStoreFile[] = "form.json";
 constexpr char kStore[] =
     R"({"quorvel-properties":1,"properties":{"BarCodeStyle":{"type":"int32","value":14},"BarCodeInput":{"type":"text","value":"400638133393"},"BorderLeft":{"type":"int32","value":60},"Font":{"type":"font","value":{"name":"Liberation Sans","size":12,"weight":400,"italic":false,"underline":false,"strikethrough":false}}}})";
