@@ -85,6 +85,18 @@ TEST(DesktopClipboard, FailsClearlyWithoutADisplayOrTool) {
   }
 }
 
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
 // A virtual X display of our own for the length of one test.
 class VirtualDisplay {
 public:
@@ -108,6 +120,14 @@ public:
     if (pid_ > 0 && ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], number, sizeof number - 1) > 0)
       display_ = ":" + std::string(number).substr(0, std::string(number).find('\n'));
     ::close(ready[0]);
+    // Under load a client's first connection can still be refused just after the server says it
+    // is ready; wait until one gets through.
+    for (int attempt = 0; !display_.empty() && attempt < 100; ++attempt) {
+      if (Output("DISPLAY=" + display_ + " xclip -selection clipboard -o 2>&1 </dev/null")
+              .find("Can't open display") == std::string::npos)
+        break;
+      ::usleep(20000);
+    }
   }
   ~VirtualDisplay() {
     if (pid_ <= 0) return;
@@ -124,14 +144,14 @@ private:
   std::string display_;
 };
 
-std::string Output(const std::string& command) {
+// xclip takes the selection in a process it forks once it has read its input, so a read right
+// after it returns may still find the previous owner: read again for a while.
+std::string OutputOnceSettled(const std::string& command, bool want_empty) {
   std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      out.append(buffer, n);
-    ::pclose(pipe);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    out = Output(command);
+    if (out.empty() == want_empty) break;
+    ::usleep(20000);
   }
   return out;
 }
@@ -149,7 +169,7 @@ TEST(DesktopClipboard, PictureReadsBackFromAnXDisplay) {
   platform::DesktopClipboard clipboard;
   clipboard.Clear();
   clipboard.SetData(picture, platform::kClipboardBitmap);
-  const std::string png = Output("xclip -selection clipboard -t image/png -o");
+  const std::string png = OutputOnceSettled("xclip -selection clipboard -t image/png -o 2>/dev/null", false);
   ASSERT_FALSE(png.empty());
   const platform::Image back =
       platform::DecodePng({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
@@ -158,7 +178,7 @@ TEST(DesktopClipboard, PictureReadsBackFromAnXDisplay) {
   EXPECT_EQ(back.pixels, picture.pixels);
 
   clipboard.Clear();
-  EXPECT_EQ(Output("xclip -selection clipboard -t image/png -o 2>/dev/null"), "");
+  EXPECT_EQ(OutputOnceSettled("xclip -selection clipboard -t image/png -o 2>/dev/null", true), "");
 }
 
 } // namespace

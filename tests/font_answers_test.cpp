@@ -117,9 +117,12 @@ TEST(FontAnswers, TheFileStaysSmallHoweverManyNamesAreAskedFor) {
 TEST(FontAnswers, AProcessThatFindsItsAnswersReadsNoFontconfigConfiguration) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   const auto folder = Fresh("process");
-  const std::string run = "XDG_CACHE_HOME=" + folder.string() + " strace -f -e trace=open,openat -o " +
-                          (folder / "trace").string() + " " + QUORVEL_COMMAND +
-                          " -s EAN_13 -d 400638133393 -o " + (folder / "out.png").string();
+  // LeakSanitizer cannot work under ptrace; a sanitized build leaves it out of the traced runs.
+  const std::string run =
+      "XDG_CACHE_HOME=" + folder.string() +
+      " ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -f -e trace=open,openat -o " +
+      (folder / "trace").string() + " " + QUORVEL_COMMAND + " -s EAN_13 -d 400638133393 -o " +
+      (folder / "out.png").string();
   const auto reads_configuration = [&] {
     std::ifstream trace(folder / "trace");
     std::string line;
