@@ -2,6 +2,7 @@
 // Code 128 and Code 39 builds by input length. Run through scripts/bench.
 #include "control/barcode.h"
 #include "platform/cairo_surface.h"
+#include "platform/error.h"
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "platform/png.h"
@@ -76,11 +77,17 @@ void ByLength(benchmark::State& state, std::int32_t style) {
   Rig rig;
   rig.control.SetIncludeText(qv_None);
   rig.control.SetAutoSize(qv_OnePixel);
-  rig.host.ResizeControl(rig.host.Width(), 600);
+  rig.host.ResizeControl(rig.host.Width(), 150);
   const std::u16string first = Letters(length, u'A'), second = Letters(length, u'B');
   rig.control.SetInputAndStyle(first, style);
   if (!rig.control.ValidInput()) {
     state.SkipWithError("input rejected");
+    return;
+  }
+  try {
+    benchmark::DoNotOptimize(rig.control.Picture());
+  } catch (const Error&) {
+    state.SkipWithError("picture larger than a surface holds");
     return;
   }
   bool flip = false;
@@ -203,7 +210,7 @@ void Register() {
        {std::pair{"length/qv_Code128", qv_Code128}, {"length/qv_Code39", qv_Code39}})
     benchmark::RegisterBenchmark(name, [style = style](benchmark::State& s) { ByLength(s, style); })
         ->RangeMultiplier(10)
-        ->Range(10, 100000)
+        ->Range(10, 40000)
         ->Complexity(benchmark::oN)
         ->Unit(benchmark::kMicrosecond);
 }

@@ -46,9 +46,11 @@ constexpr std::int64_t kKeptGlyphPixelLimit = std::int64_t{1} << 22;
 constexpr std::size_t kAdvanceCacheLimit = 256;
 // cairo's image surfaces end at this many pixels a side; the picture is drawn over windows of it.
 constexpr int kCairoSideLimit = 32767;
-// The largest picture held, a side and in all; a larger one draws nothing and cannot be read.
+// The largest picture held, in all and so a side; a larger one draws nothing and cannot be read.
+// 2^24 pixels are 64 MB, and the picture handed out is a copy of as much: a typo in an extent
+// cannot ask for gigabytes, while a 4096-pixel square or 1.1 million 1-pixel modules 15 high fit.
 constexpr int kPictureSideLimit = 1 << 24;
-constexpr std::int64_t kPicturePixelLimit = std::int64_t{1} << 28;
+constexpr std::int64_t kPicturePixelLimit = std::int64_t{1} << 24;
 // Beyond this FreeType refuses a size, and cairo's error path loses the font it made.
 constexpr double kLargestEmPixels = 4096;
 
@@ -771,8 +773,7 @@ Image CairoSurface::GetImage() const {
   if (impl_->TooLarge())
     throw Error("a picture of " + std::to_string(impl_->asked_width_px) + " x " +
                 std::to_string(impl_->asked_height_px) + " pixels is larger than allowed (" +
-                std::to_string(kPictureSideLimit) + " pixels a side, " + std::to_string(kPicturePixelLimit) +
-                " in all)");
+                std::to_string(kPicturePixelLimit) + " pixels in all)");
   impl_->Flush();
   Image image{impl_->width_px, impl_->height_px, {}};
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);

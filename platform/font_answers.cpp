@@ -37,7 +37,7 @@ std::string EnvironmentStamp() {
   std::string stamp = "env fontconfig=" + std::to_string(FcGetVersion());
   for (const char* name : kEnvironment) {
     const char* value = std::getenv(name);
-    stamp += std::string(" ") + name + (value ? "=" + std::string(value) : std::string("-"));
+    stamp += std::string(" ") + name + (value ? std::string("=").append(value) : std::string("-"));
   }
   return stamp;
 }

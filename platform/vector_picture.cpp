@@ -119,7 +119,7 @@ std::vector<std::uint8_t> Svg(const DrawingRecord& drawing) {
       const double x = glyph < shaped.glyphs.size() ? shaped.glyphs[glyph].x : 0;
       for (int i = 0; i < cluster.num_bytes; ++i, ++byte)
         if ((static_cast<unsigned char>(shaped.utf8[byte]) & 0xC0) != 0x80)
-          xs += (xs.empty() ? "" : " ") + Number(x);
+          xs.append(xs.empty() ? "" : " ").append(Number(x));
       glyph += static_cast<std::size_t>(cluster.num_glyphs);
     }
     svg += "<text transform=\"" + TurnOf(t) + "\" x=\"" + xs + "\" y=\"" + Number(t.ascent) +

@@ -29,7 +29,7 @@ constexpr std::size_t kFilesSyncedEach = 8;
 thread_local WholeFileBatch* open_batch = nullptr;
 
 std::string Quoted(const std::filesystem::path& path) {
-  return "\"" + path.string() + "\"";
+  return std::string("\"").append(path.string()).append("\"");
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& path, const std::string& why) {

@@ -565,7 +565,13 @@ void BarCodeWidget::resizeEvent(QResizeEvent* event) {
 void BarCodeWidget::paintEvent(QPaintEvent*) {
   control_->Paint();
   QPainter painter(this);
-  const QImage picture = platform::qt::ToQImage(host_->ControlSurface().GetImage());
+  // A widget larger than a picture may be shows its back colour rather than ending the program.
+  QImage picture;
+  try {
+    picture = platform::qt::ToQImage(host_->ControlSurface().GetImage());
+  } catch (const Error& e) {
+    qWarning("BarCodeWidget: nothing drawn: %s", e.what());
+  }
   painter.drawImage(0, 0, picture);
   // Beyond the picture, should a layout give more room than the control drew on.
   const QColor back = ToQColor(control_->BackColor());

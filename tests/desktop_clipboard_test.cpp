@@ -118,7 +118,7 @@ public:
     pollfd wait{ready[0], POLLIN, 0};
     char number[32] = {};
     if (pid_ > 0 && ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], number, sizeof number - 1) > 0)
-      display_ = ":" + std::string(number).substr(0, std::string(number).find('\n'));
+      display_ = std::string(":").append(std::string(number).substr(0, std::string(number).find('\n')));
     ::close(ready[0]);
     // Under load a client's first connection can still be refused just after the server says it
     // is ready; wait until one gets through.

@@ -289,6 +289,28 @@ TEST(BarCodeWidget, TakesTheSizeTheControlChoosesAndLayoutsKeepIt) {
   EXPECT_EQ(QSize(picture->width, picture->height), widget->size());
 }
 
+// Past the largest picture the widget paints its back colour; a paint event must not throw.
+TEST(BarCodeWidget, AWidgetLargerThanAPictureShowsItsBackColour) {
+  W widget;
+  widget.setAutoSize(W::qv_NoAutoSize);
+  widget.setBarCodeInput("LARGE");
+  widget.resize(4200, 4200);
+  widget.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(widget.size(), QSize(4200, 4200));
+  const QImage shot = widget.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(2100, 2100), widget.BackColor());
+  EXPECT_EQ(shot.pixelColor(10, 10), widget.BackColor());
+  // Back within the limit, the bars are there again.
+  widget.resize(400, 200);
+  QCoreApplication::processEvents();
+  const QImage again = widget.grab().toImage();
+  int dark = 0;
+  for (int x = 0; x < again.width(); ++x)
+    dark += again.pixelColor(x, again.height() / 2) == QColor(Qt::black);
+  EXPECT_GT(dark, 20);
+}
+
 struct Readable {
   W::bcBarCodeStyle style;
   const char* input;

@@ -67,7 +67,7 @@ std::u16string Ean8Modules(std::string_view digits) {
 
 std::u16string UpcAModules(std::string_view digits) {
   if (digits.size() != 12) throw std::invalid_argument("UPC-A needs 12 digits");
-  return Ean13Modules("0" + std::string(digits));
+  return Ean13Modules(std::string("0").append(digits));
 }
 
 std::u16string UpcEModules(std::string_view digits) {
