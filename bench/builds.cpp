@@ -1,13 +1,11 @@
 // In-process costs: one build per style family, the retail layout, a picture encoded as PNG, and
 // Code 128 and Code 39 builds by input length. Run through scripts/bench.
 #include "control/barcode.h"
-#include "platform/cairo_surface.h"
 #include "platform/error.h"
-#include "platform/memory_clipboard.h"
-#include "platform/memory_host.h"
 #include "platform/png.h"
 #include "platform/printer_surface.h"
 #include "symbologies/styles.h"
+#include "tests/support/cairo_control.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -20,21 +18,8 @@ namespace {
 
 using namespace quorvel;
 
-struct Rig {
-  explicit Rig(float twips_per_pixel = 15)
-      : host(platform::CreateControlSurface(twips_per_pixel, twips_per_pixel),
-             platform::CreateMeasuringBox(twips_per_pixel, twips_per_pixel),
-             std::make_unique<platform::MemoryClipboard>(),
-             {.twips_per_pixel_x = twips_per_pixel, .twips_per_pixel_y = twips_per_pixel}),
-        control(host) {
-    host.Attach(&control);
-    control.Initialize();
-    control.InitProperties();
-    control.Show();
-  }
-  platform::MemoryHost host;
-  BarCode control;
-};
+// A control on the headless host with the command's cairo surfaces, as the tests make it.
+using Rig = testing::CairoControl;
 
 // Two inputs taken in turn, so that every write is a change and a whole build.
 void Builds(benchmark::State& state, std::int32_t style, std::u16string first, std::u16string second,
