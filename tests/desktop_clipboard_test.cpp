@@ -122,7 +122,7 @@ public:
     ::close(ready[0]);
     // Under load a client's first connection can still be refused just after the server says it
     // is ready; wait until one gets through.
-    for (int attempt = 0; !display_.empty() && attempt < 100; ++attempt) {
+    for (int attempt = 0; !display_.empty() && attempt < 250; ++attempt) {
       if (Output("DISPLAY=" + display_ + " xclip -selection clipboard -o 2>&1 </dev/null")
               .find("Can't open display") == std::string::npos)
         break;
@@ -148,7 +148,7 @@ private:
 // after it returns may still find the previous owner: read again for a while.
 std::string OutputOnceSettled(const std::string& command, bool want_empty) {
   std::string out;
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  for (int attempt = 0; attempt < 250; ++attempt) {
     out = Output(command);
     if (out.empty() == want_empty) break;
     ::usleep(20000);

@@ -1,6 +1,7 @@
 // The command's argument parsing and everything it runs, in a scratch folder: the bytes are the
 // arguments, split on NUL. Paths stay inside the folder, and the desktop clipboard is never used.
 #include "apps/quorvel/command.h"
+#include "tests/fuzz/own_cache.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,6 +9,7 @@
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/own_cache.h"
 
 #include <memory>
 
