@@ -110,8 +110,8 @@ public:
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);
       ::dup2(null, STDERR_FILENO);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
-               static_cast<char*>(nullptr));
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
+               "320x240x24", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(ready[1]);
@@ -121,7 +121,8 @@ public:
       display_ = std::string(":").append(std::string(number).substr(0, std::string(number).find('\n')));
     ::close(ready[0]);
     // Under load a client's first connection can still be refused just after the server says it
-    // is ready; wait until one gets through.
+    // is ready; wait until one gets through. Without -noreset the server would start over each
+    // time its last client leaves, refusing the next one meanwhile.
     for (int attempt = 0; !display_.empty() && attempt < 250; ++attempt) {
       if (Output("DISPLAY=" + display_ + " xclip -selection clipboard -o 2>&1 </dev/null")
               .find("Can't open display") == std::string::npos)
