@@ -3,6 +3,7 @@
 #include "platform/cairo_support.h"
 #include "platform/colour.h"
 #include "platform/error.h"
+#include "platform/page_units.h"
 #include "platform/png.h"
 #include "platform/text.h"
 #include "platform/turned_fonts.h"
@@ -102,9 +103,9 @@ struct PrinterSurface::Impl {
 
   PrintTarget target;
   std::filesystem::path path;
+  bool raster;
   double dpi;
   double page_width_twips, page_height_twips;
-  bool raster;
 
   std::vector<std::uint8_t> bytes; // what the document surface wrote so far
   cairo_surface_t* page = nullptr;
@@ -115,9 +116,7 @@ struct PrinterSurface::Impl {
   bool finished = false;
   int pages = 1;
 
-  std::int32_t scale_mode = kUnitTwips;
-  double user_twips_x = 1, user_twips_y = 1; // twips per user unit
-  double x_twips = 0, y_twips = 0;           // the current position
+  PageUnits units{dpi, dpi};
   Colour back_colour = 0xFFFFFF;
   Colour fore_colour = 0;
   FontRef font = Font::CreateDefault();
@@ -130,8 +129,9 @@ struct PrinterSurface::Impl {
   } held;
 
   Impl(PrintTarget t, std::filesystem::path p, const PageSetup& setup)
-      : target(t), path(std::move(p)), raster(t == PrintTarget::kPng) {
-    dpi = setup.dots_per_inch == 0 ? (raster ? kRasterDotsPerInch : kVectorDotsPerInch) : setup.dots_per_inch;
+      : target(t), path(std::move(p)), raster(t == PrintTarget::kPng),
+        dpi(setup.dots_per_inch == 0 ? (raster ? kRasterDotsPerInch : kVectorDotsPerInch)
+                                     : setup.dots_per_inch) {
     if (!(dpi >= kLowestDotsPerInch && dpi <= kHighestDotsPerInch))
       throw Error("cannot print to " + Quoted(path) + ": a resolution of " + Number(dpi) +
                   " dots per inch (it must be at least " + Number(kLowestDotsPerInch) + " and at most " +
@@ -228,20 +228,6 @@ struct PrinterSurface::Impl {
     if (finished) throw Error("the printer page of " + Quoted(path) + " is finished");
   }
 
-  double TwipsPer(std::int32_t unit, double user_twips) const {
-    if (unit == kUnitUser) return user_twips;
-    if (unit == kUnitPixels) return kTwipsPerInch / dpi;
-    return TwipsPerRealUnit(unit); // an Error for a code the printer does not know
-  }
-  double TwipsPerX(std::int32_t unit) const { return TwipsPer(unit, user_twips_x); }
-  double TwipsPerY(std::int32_t unit) const { return TwipsPer(unit, user_twips_y); }
-
-  double TwipsToDevice(double twips) const { return twips * dpi / kTwipsPerInch; }
-  double DeviceX(double x) const { return TwipsToDevice(x * TwipsPerX(scale_mode)); }
-  double DeviceY(double y) const { return TwipsToDevice(y * TwipsPerY(scale_mode)); }
-  double UnitsX(double device) const { return device * kTwipsPerInch / dpi / TwipsPerX(scale_mode); }
-  double UnitsY(double device) const { return device * kTwipsPerInch / dpi / TwipsPerY(scale_mode); }
-
   void Flush() {
     if (!pending.any) return;
     EmitHeldBox();
@@ -259,8 +245,8 @@ struct PrinterSurface::Impl {
 
   void Box(double x1, double y1, double x2, double y2, Colour colour) {
     RequireOpen();
-    const double left = DeviceX(std::min(x1, x2)), right = DeviceX(std::max(x1, x2));
-    const double top = DeviceY(std::min(y1, y2)), bottom = DeviceY(std::max(y1, y2));
+    const double left = units.DeviceX(std::min(x1, x2)), right = units.DeviceX(std::max(x1, x2));
+    const double top = units.DeviceY(std::min(y1, y2)), bottom = units.DeviceY(std::max(y1, y2));
     if (std::isnan(left + right + top + bottom)) return; // a box nowhere
     if (pending.any && pending.colour != colour) Flush();
     HeldBox box;
@@ -383,7 +369,7 @@ struct PrinterSurface::Impl {
       em = EmOfFont();
     }
     cairo_save(cr);
-    cairo_translate(cr, Bounded(TwipsToDevice(x_twips)), Bounded(TwipsToDevice(y_twips)));
+    cairo_translate(cr, Bounded(units.PositionDeviceX()), Bounded(units.PositionDeviceY()));
     double cos_a = 1, sin_a = 0;
     TurnVector(escapement, cos_a, sin_a);
     cairo_matrix_t turn;
@@ -401,7 +387,7 @@ struct PrinterSurface::Impl {
     if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     cairo_restore(cr);
     Check();
-    x_twips += Advance(text) * kTwipsPerInch / dpi;
+    units.AdvanceX(Advance(text));
   }
 };
 
@@ -418,7 +404,7 @@ void PrinterSurface::NewPage() {
   cairo_show_page(impl_->cr);
   impl_->Check();
   ++impl_->pages;
-  impl_->x_twips = impl_->y_twips = 0;
+  impl_->units.ReturnHome();
 }
 
 void PrinterSurface::Finish() {
@@ -470,7 +456,7 @@ void PrinterSurface::Clear() {
   SetSourceColour(impl_->cr, impl_->back_colour);
   cairo_paint(impl_->cr);
   impl_->Check();
-  impl_->x_twips = impl_->y_twips = 0;
+  impl_->units.ReturnHome();
 }
 
 void PrinterSurface::FillBox(double x1, double y1, double x2, double y2, Colour colour) {
@@ -488,8 +474,8 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour col
   cairo_save(cr);
   cairo_set_line_width(cr, 1);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-  cairo_move_to(cr, centre(impl_->DeviceX(x1)), centre(impl_->DeviceY(y1)));
-  cairo_line_to(cr, centre(impl_->DeviceX(x2)), centre(impl_->DeviceY(y2)));
+  cairo_move_to(cr, centre(impl_->units.DeviceX(x1)), centre(impl_->units.DeviceY(y1)));
+  cairo_line_to(cr, centre(impl_->units.DeviceX(x2)), centre(impl_->units.DeviceY(y2)));
   SetSourceColour(cr, colour);
   cairo_stroke(cr);
   cairo_restore(cr);
@@ -497,30 +483,30 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour col
 }
 
 double PrinterSurface::TextWidth(std::u16string_view text) {
-  return impl_->UnitsX(impl_->Advance(text));
+  return impl_->units.UnitsX(impl_->Advance(text));
 }
 std::string PrinterSurface::TextMeasureKey() const {
   char key[96];
   std::snprintf(key, sizeof key, "printer %d %a %a", impl_->raster ? 1 : 0, impl_->dpi,
-                impl_->TwipsPerX(impl_->scale_mode));
+                impl_->units.TwipsPerX(impl_->units.Mode()));
   return key;
 }
 
 double PrinterSurface::TextHeight(std::u16string_view) {
-  return impl_->UnitsY(impl_->CellHeight());
+  return impl_->units.UnitsY(impl_->CellHeight());
 }
 
 double PrinterSurface::CurrentX() const {
-  return impl_->x_twips / impl_->TwipsPerX(impl_->scale_mode);
+  return impl_->units.CurrentX();
 }
 double PrinterSurface::CurrentY() const {
-  return impl_->y_twips / impl_->TwipsPerY(impl_->scale_mode);
+  return impl_->units.CurrentY();
 }
 void PrinterSurface::SetCurrentX(double x) {
-  impl_->x_twips = x * impl_->TwipsPerX(impl_->scale_mode);
+  impl_->units.SetCurrentX(x);
 }
 void PrinterSurface::SetCurrentY(double y) {
-  impl_->y_twips = y * impl_->TwipsPerY(impl_->scale_mode);
+  impl_->units.SetCurrentY(y);
 }
 
 void PrinterSurface::Print(std::u16string_view text) {
@@ -537,46 +523,30 @@ void PrinterSurface::SetFont(FontRef font) {
 }
 
 std::int32_t PrinterSurface::ScaleMode() const {
-  return impl_->scale_mode;
+  return impl_->units.Mode();
 }
-
 void PrinterSurface::SetScaleMode(std::int32_t unit) {
-  if (unit == kUnitUser) {
-    impl_->user_twips_x = impl_->TwipsPerX(impl_->scale_mode);
-    impl_->user_twips_y = impl_->TwipsPerY(impl_->scale_mode);
-  } else {
-    impl_->TwipsPerX(unit); // refuses a code the printer does not know
-  }
-  impl_->scale_mode = unit;
+  impl_->units.SetMode(unit);
 }
 
 double PrinterSurface::ScaleWidth() const {
-  return impl_->page_width_twips / impl_->TwipsPerX(impl_->scale_mode);
+  return impl_->units.ExtentX(impl_->page_width_twips);
 }
 double PrinterSurface::ScaleHeight() const {
-  return impl_->page_height_twips / impl_->TwipsPerY(impl_->scale_mode);
+  return impl_->units.ExtentY(impl_->page_height_twips);
 }
-
 void PrinterSurface::SetScaleWidth(double width) {
-  if (!std::isfinite(width) || width == 0)
-    throw Error("cannot scale the printer page to " + std::to_string(width));
-  SetScaleMode(kUnitUser);
-  impl_->user_twips_x = impl_->page_width_twips / width;
+  impl_->units.SetUserWidth(impl_->page_width_twips, width, "the printer page");
 }
-
 void PrinterSurface::SetScaleHeight(double height) {
-  if (!std::isfinite(height) || height == 0)
-    throw Error("cannot scale the printer page to " + std::to_string(height));
-  SetScaleMode(kUnitUser);
-  impl_->user_twips_y = impl_->page_height_twips / height;
+  impl_->units.SetUserHeight(impl_->page_height_twips, height, "the printer page");
 }
 
 double PrinterSurface::ScaleX(double value, std::int32_t from_unit, std::int32_t to_unit) const {
-  return value * impl_->TwipsPerX(from_unit) / impl_->TwipsPerX(to_unit);
+  return impl_->units.ConvertX(value, from_unit, to_unit);
 }
-
 double PrinterSurface::ScaleY(double value, std::int32_t from_unit, std::int32_t to_unit) const {
-  return value * impl_->TwipsPerY(from_unit) / impl_->TwipsPerY(to_unit);
+  return impl_->units.ConvertY(value, from_unit, to_unit);
 }
 
 Colour PrinterSurface::BackColor() const {
@@ -596,7 +566,7 @@ Colour PrinterSurface::Point(double x, double y) const {
   if (!impl_->raster) throw Error("the document page of " + Quoted(impl_->path) + " cannot be read back");
   if (impl_->cr) impl_->Flush();
   cairo_surface_flush(impl_->page);
-  const int px = DotOf(impl_->DeviceX(x)), py = DotOf(impl_->DeviceY(y));
+  const int px = DotOf(impl_->units.DeviceX(x)), py = DotOf(impl_->units.DeviceY(y));
   if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(impl_->page) ||
       py >= cairo_image_surface_get_height(impl_->page))
     return -1;

@@ -1,6 +1,7 @@
 #include "platform/qt/painter_surface.h"
 
 #include "platform/error.h"
+#include "platform/page_units.h"
 #include "platform/qt/convert.h"
 #include "platform/turned_fonts.h"
 
@@ -40,17 +41,14 @@ struct PainterSurface::Impl {
   bool finished = false;
   int pages = 1;
 
-  std::int32_t scale_mode = kUnitTwips;
-  double user_twips_x = 1, user_twips_y = 1;
-  double x_twips = 0, y_twips = 0;
+  PageUnits units{dpi_x, dpi_y};
   Colour back_colour = 0xFFFFFF;
   Colour fore_colour = 0;
   FontRef font = Font::CreateDefault();
   TurnedFontTable turned_fonts;
 
-  Impl(QPaintDevice& d, std::string n) : device(d), name(std::move(n)) {
-    dpi_x = device.logicalDpiX();
-    dpi_y = device.logicalDpiY();
+  Impl(QPaintDevice& d, std::string n)
+      : device(d), name(std::move(n)), dpi_x(device.logicalDpiX()), dpi_y(device.logicalDpiY()) {
     if (!(dpi_x > 0) || !(dpi_y > 0)) throw Error(name + " has no resolution");
     if (!painter.begin(&device)) throw Error("cannot paint on " + name);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -63,18 +61,6 @@ struct PainterSurface::Impl {
 
   double PageWidthTwips() const { return device.width() / dpi_x * kTwipsPerInch; }
   double PageHeightTwips() const { return device.height() / dpi_y * kTwipsPerInch; }
-
-  double TwipsPer(std::int32_t unit, double user_twips, double dpi) const {
-    if (unit == kUnitUser) return user_twips;
-    if (unit == kUnitPixels) return kTwipsPerInch / dpi;
-    return TwipsPerRealUnit(unit);
-  }
-  double TwipsPerX(std::int32_t unit) const { return TwipsPer(unit, user_twips_x, dpi_x); }
-  double TwipsPerY(std::int32_t unit) const { return TwipsPer(unit, user_twips_y, dpi_y); }
-  double DeviceX(double x) const { return x * TwipsPerX(scale_mode) * dpi_x / kTwipsPerInch; }
-  double DeviceY(double y) const { return y * TwipsPerY(scale_mode) * dpi_y / kTwipsPerInch; }
-  double UnitsX(double device_x) const { return device_x * kTwipsPerInch / dpi_x / TwipsPerX(scale_mode); }
-  double UnitsY(double device_y) const { return device_y * kTwipsPerInch / dpi_y / TwipsPerY(scale_mode); }
 
   QFont PrinterFont() const {
     QFont result = ToQFont(*font);
@@ -119,7 +105,7 @@ void PainterSurface::NewPage() {
   if (!paged) throw Error("cannot start a second page on " + impl_->name + ": it holds one page");
   if (!paged->newPage()) throw Error("cannot start a new page on " + impl_->name);
   ++impl_->pages;
-  impl_->x_twips = impl_->y_twips = 0;
+  impl_->units.ReturnHome();
 }
 
 void PainterSurface::Finish() {
@@ -145,15 +131,15 @@ void PainterSurface::Clear() {
   impl_->RequireOpen();
   impl_->painter.fillRect(QRect(0, 0, impl_->device.width(), impl_->device.height()),
                           ToQColor(impl_->back_colour));
-  impl_->x_twips = impl_->y_twips = 0;
+  impl_->units.ReturnHome();
 }
 
 void PainterSurface::FillBox(double x1, double y1, double x2, double y2, Colour colour) {
   impl_->RequireOpen();
-  const int left = DotOf(impl_->DeviceX(std::min(x1, x2)));
-  const int right = DotOf(impl_->DeviceX(std::max(x1, x2)));
-  const int top = DotOf(impl_->DeviceY(std::min(y1, y2)));
-  const int bottom = DotOf(impl_->DeviceY(std::max(y1, y2)));
+  const int left = DotOf(impl_->units.DeviceX(std::min(x1, x2)));
+  const int right = DotOf(impl_->units.DeviceX(std::max(x1, x2)));
+  const int top = DotOf(impl_->units.DeviceY(std::min(y1, y2)));
+  const int bottom = DotOf(impl_->units.DeviceY(std::max(y1, y2)));
   impl_->painter.fillRect(QRect(left, top, right - left + 1, bottom - top + 1), ToQColor(colour));
 }
 
@@ -164,31 +150,31 @@ void PainterSurface::Line(double x1, double y1, double x2, double y2, Colour col
   pen.setCapStyle(Qt::SquareCap);
   impl_->painter.setPen(pen);
   const auto centre = [](double device) { return DotOf(device) + 0.5; };
-  impl_->painter.drawLine(QPointF(centre(impl_->DeviceX(x1)), centre(impl_->DeviceY(y1))),
-                          QPointF(centre(impl_->DeviceX(x2)), centre(impl_->DeviceY(y2))));
+  impl_->painter.drawLine(QPointF(centre(impl_->units.DeviceX(x1)), centre(impl_->units.DeviceY(y1))),
+                          QPointF(centre(impl_->units.DeviceX(x2)), centre(impl_->units.DeviceY(y2))));
 }
 
 double PainterSurface::TextWidth(std::u16string_view text) {
   const QFontMetricsF metrics(impl_->PrinterFont(), &impl_->device);
-  return impl_->UnitsX(metrics.horizontalAdvance(ToQString(text)));
+  return impl_->units.UnitsX(metrics.horizontalAdvance(ToQString(text)));
 }
 
 double PainterSurface::TextHeight(std::u16string_view) {
   const QFontMetricsF metrics(impl_->PrinterFont(), &impl_->device);
-  return impl_->UnitsY(metrics.ascent() + metrics.descent());
+  return impl_->units.UnitsY(metrics.ascent() + metrics.descent());
 }
 
 double PainterSurface::CurrentX() const {
-  return impl_->x_twips / impl_->TwipsPerX(impl_->scale_mode);
+  return impl_->units.CurrentX();
 }
 double PainterSurface::CurrentY() const {
-  return impl_->y_twips / impl_->TwipsPerY(impl_->scale_mode);
+  return impl_->units.CurrentY();
 }
 void PainterSurface::SetCurrentX(double x) {
-  impl_->x_twips = x * impl_->TwipsPerX(impl_->scale_mode);
+  impl_->units.SetCurrentX(x);
 }
 void PainterSurface::SetCurrentY(double y) {
-  impl_->y_twips = y * impl_->TwipsPerY(impl_->scale_mode);
+  impl_->units.SetCurrentY(y);
 }
 
 void PainterSurface::Print(std::u16string_view text) {
@@ -198,8 +184,7 @@ void PainterSurface::Print(std::u16string_view text) {
   const QFont font = log_font ? impl_->TurnedFont(*log_font) : impl_->PrinterFont();
   const QFontMetricsF metrics(font, &impl_->device);
   painter.save();
-  painter.translate(impl_->x_twips * impl_->dpi_x / kTwipsPerInch,
-                    impl_->y_twips * impl_->dpi_y / kTwipsPerInch);
+  painter.translate(impl_->units.PositionDeviceX(), impl_->units.PositionDeviceY());
   // Qt's y axis points down the page, so counter-clockwise is a negative angle.
   if (log_font) painter.rotate(-log_font->escapement / 10.0);
   painter.setFont(font);
@@ -207,7 +192,7 @@ void PainterSurface::Print(std::u16string_view text) {
   painter.drawText(QPointF(0, metrics.ascent()), ToQString(text));
   painter.restore();
   const QFontMetricsF printer_metrics(impl_->PrinterFont(), &impl_->device);
-  impl_->x_twips += printer_metrics.horizontalAdvance(ToQString(text)) * kTwipsPerInch / impl_->dpi_x;
+  impl_->units.AdvanceX(printer_metrics.horizontalAdvance(ToQString(text)));
 }
 
 FontRef PainterSurface::GetFont() const {
@@ -220,45 +205,30 @@ void PainterSurface::SetFont(FontRef font) {
 }
 
 std::int32_t PainterSurface::ScaleMode() const {
-  return impl_->scale_mode;
+  return impl_->units.Mode();
 }
-
 void PainterSurface::SetScaleMode(std::int32_t unit) {
-  if (unit == kUnitUser) {
-    impl_->user_twips_x = impl_->TwipsPerX(impl_->scale_mode);
-    impl_->user_twips_y = impl_->TwipsPerY(impl_->scale_mode);
-  } else {
-    impl_->TwipsPerX(unit); // refuses a code the printer does not know
-  }
-  impl_->scale_mode = unit;
+  impl_->units.SetMode(unit);
 }
 
 double PainterSurface::ScaleWidth() const {
-  return impl_->PageWidthTwips() / impl_->TwipsPerX(impl_->scale_mode);
+  return impl_->units.ExtentX(impl_->PageWidthTwips());
 }
 double PainterSurface::ScaleHeight() const {
-  return impl_->PageHeightTwips() / impl_->TwipsPerY(impl_->scale_mode);
+  return impl_->units.ExtentY(impl_->PageHeightTwips());
 }
-
 void PainterSurface::SetScaleWidth(double width) {
-  if (!std::isfinite(width) || width == 0)
-    throw Error("cannot scale " + impl_->name + " to " + std::to_string(width));
-  SetScaleMode(kUnitUser);
-  impl_->user_twips_x = impl_->PageWidthTwips() / width;
+  impl_->units.SetUserWidth(impl_->PageWidthTwips(), width, impl_->name);
 }
-
 void PainterSurface::SetScaleHeight(double height) {
-  if (!std::isfinite(height) || height == 0)
-    throw Error("cannot scale " + impl_->name + " to " + std::to_string(height));
-  SetScaleMode(kUnitUser);
-  impl_->user_twips_y = impl_->PageHeightTwips() / height;
+  impl_->units.SetUserHeight(impl_->PageHeightTwips(), height, impl_->name);
 }
 
 double PainterSurface::ScaleX(double value, std::int32_t from_unit, std::int32_t to_unit) const {
-  return value * impl_->TwipsPerX(from_unit) / impl_->TwipsPerX(to_unit);
+  return impl_->units.ConvertX(value, from_unit, to_unit);
 }
 double PainterSurface::ScaleY(double value, std::int32_t from_unit, std::int32_t to_unit) const {
-  return value * impl_->TwipsPerY(from_unit) / impl_->TwipsPerY(to_unit);
+  return impl_->units.ConvertY(value, from_unit, to_unit);
 }
 
 Colour PainterSurface::BackColor() const {
@@ -277,7 +247,7 @@ void PainterSurface::SetForeColor(Colour colour) {
 Colour PainterSurface::Point(double x, double y) const {
   const auto* image = dynamic_cast<const QImage*>(&impl_->device);
   if (!image) throw Error(impl_->name + " cannot be read back");
-  const int px = DotOf(impl_->DeviceX(x)), py = DotOf(impl_->DeviceY(y));
+  const int px = DotOf(impl_->units.DeviceX(x)), py = DotOf(impl_->units.DeviceY(y));
   if (!image->rect().contains(px, py)) return -1;
   return FromQColor(image->pixelColor(px, py));
 }
