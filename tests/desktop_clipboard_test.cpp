@@ -115,10 +115,19 @@ public:
       ::_exit(127);
     }
     ::close(ready[1]);
+    // The server writes its number and then a newline; closing the pipe before the newline
+    // arrives makes that second write fail, and the server stop.
+    std::string number;
     pollfd wait{ready[0], POLLIN, 0};
-    char number[32] = {};
-    if (pid_ > 0 && ::poll(&wait, 1, 20000) == 1 && ::read(ready[0], number, sizeof number - 1) > 0)
-      display_ = std::string(":").append(std::string(number).substr(0, std::string(number).find('\n')));
+    char part[32];
+    while (pid_ > 0 && number.find('\n') == std::string::npos && number.size() < 32 &&
+           ::poll(&wait, 1, 20000) == 1) {
+      const ssize_t got = ::read(ready[0], part, sizeof part);
+      if (got <= 0) break;
+      number.append(part, static_cast<std::size_t>(got));
+    }
+    if (number.find('\n') != std::string::npos)
+      display_ = std::string(":").append(number, 0, number.find('\n'));
     ::close(ready[0]);
     // Under load a client's first connection can still be refused just after the server says it
     // is ready; wait until one gets through. Without -noreset the server would start over each
