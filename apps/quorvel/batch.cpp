@@ -16,7 +16,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <malloc.h>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -266,8 +268,11 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   std::string failure;                  // a system error stops the batch
   std::vector<std::string> uncommitted; // files written whose chunk never came into place
   std::mutex lock;
-  std::condition_variable more;    // lines published, the end, or a stop, for the workers
-  std::condition_variable settled; // the next line to report is done, or a stop
+  std::condition_variable more; // lines published, the end, or a stop, for the workers
+  // The next lines to report are done, all the lines published are, or a stop: a wake for each
+  // line would cost a one-worker batch a context switch a line.
+  std::condition_variable settled;
+  constexpr std::size_t kReportEvery = 128;
   const auto fail = [&](const std::string& message) {
     const std::lock_guard hold(lock);
     if (failure.empty()) failure = message;
@@ -318,6 +323,13 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   if (ended) total = published;
   const bool bar = progress && (total > 1 || !ended);
 
+#ifdef __GLIBC__
+  // The control made and dropped for every line would give its memory back to the system at
+  // each line and fault it in again (a tenth of a one-worker batch's time); freed memory is kept
+  // instead, which holds no more than a line's working set per worker.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers_wanted =
       std::max<std::size_t>(1, ended ? std::min<std::size_t>(jobs, published) : jobs);
@@ -346,10 +358,26 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
       chunk.reset();
       in_chunk.clear();
     };
+    // Marks the line made, under the lock.
+    const auto settle = [&](std::size_t i) {
+      slot(i).done = true;
+      ++finished;
+      if (slot(i).outcome.status != kAccepted && options.stop_on_error) {
+        stop = true;
+        more.notify_all();
+      }
+      if (stop || (taken == published && finished == taken) ||
+          (slot(reported).done && finished - reported >= kReportEvery))
+        settled.notify_one();
+    };
+    // A line made is marked with the taking of the next, for one lock a line.
+    std::optional<std::size_t> made;
     for (;;) {
       std::size_t i;
       {
         std::unique_lock hold(lock);
+        if (made) settle(*made);
+        made.reset();
         more.wait(hold, [&] { return stop || taken < published || ended; });
         if (stop || taken == published) break;
         i = taken++;
@@ -363,19 +391,16 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
         fail("line " + std::to_string(item.line.number) + ": " + e.what());
       }
       if (item.outcome.written) in_chunk.push_back(item.line.output);
-      {
-        const std::lock_guard hold(lock);
-        item.done = true;
-        ++finished;
-        if (item.outcome.status != kAccepted && options.stop_on_error) {
-          stop = true;
-          more.notify_all();
-          settled.notify_all();
-        } else if (i == reported) {
-          settled.notify_one();
+      made = i;
+      if (in_chunk.size() == kFilesPerChunk) {
+        // Before the wait for the chunk before, which would hold up the report.
+        {
+          const std::lock_guard hold(lock);
+          settle(i);
         }
+        made.reset();
+        commit();
       }
-      if (in_chunk.size() == kFilesPerChunk) commit();
     }
     bool failed;
     {
@@ -387,11 +412,8 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
     if (!failed) commit();
     if (committing.joinable()) committing.join();
   };
-  std::vector<std::thread> workers;
-  for (std::size_t j = 0; j < workers_wanted; ++j)
-    workers.emplace_back(work);
 
-  // This thread reads the windows and reports each line in its order, then drops it.
+  // One thread reads the windows and reports each line in its order, then drops it.
   std::size_t accepted = 0, rejected = 0;
   bool silent = false; // after the line that stopped the batch
   bool bar_shown = false;
@@ -418,8 +440,8 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   };
   using Clock = std::chrono::steady_clock;
   constexpr auto kRedraw = std::chrono::milliseconds(100);
-  Clock::time_point drawn{};
-  {
+  const auto read_and_report = [&] {
+    Clock::time_point drawn{};
     std::unique_lock hold(lock);
     for (;;) {
       if (bar && !stop && Clock::now() - drawn >= kRedraw) {
@@ -428,12 +450,17 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
         drawn = Clock::now();
       }
       if (reported < published && slot(reported).done) {
-        Slot& done = slot(reported);
+        std::size_t end = reported + 1;
+        while (end < published && slot(end).done)
+          ++end;
+        const std::size_t from = reported;
         hold.unlock();
-        report(done);
-        done.outcome = {};
+        for (std::size_t i = from; i < end; ++i) {
+          report(slot(i));
+          slot(i).outcome = {};
+        }
         hold.lock();
-        ++reported;
+        reported = end;
         continue;
       }
       if (stop ? reported == taken : ended && reported == published) break;
@@ -453,9 +480,17 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
       else
         settled.wait(hold);
     }
-  }
+  };
+  std::thread reporting(read_and_report);
+  // This thread is the first worker, as a worker thread of its own would start new arenas of
+  // memory for the controls.
+  std::vector<std::thread> workers;
+  for (std::size_t j = 1; j < workers_wanted; ++j)
+    workers.emplace_back(work);
+  work();
   for (std::thread& worker : workers)
     worker.join();
+  reporting.join();
   // The bar makes way for the summary.
   if (bar) err << '\r' << std::string(80, ' ') << '\r';
 
