@@ -325,8 +325,8 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
 
 #ifdef __GLIBC__
   // The control made and dropped for every line would give its memory back to the system at
-  // each line and fault it in again (a tenth of a one-worker batch's time); freed memory is kept
-  // instead, which holds no more than a line's working set per worker.
+  // each line and fault it in again; freed memory is kept instead, no more than a line's working
+  // set per worker.
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
