@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -411,6 +413,119 @@ TEST_F(CommandJobs, ABatchOnATerminalShowsItsProgress) {
   const std::string shown = Bytes(File("typescript"));
   EXPECT_TRUE(Has(shown, "] 0/400") || Has(shown, "/400\r")) << shown;
   EXPECT_TRUE(Has(shown, "\rquorvel: 400 of 400 barcodes made")) << shown;
+}
+
+// A batch is read 1,024 lines at a time: 2,500 lines are three windows.
+std::vector<std::string> LongBatch() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2500; ++i)
+    lines.push_back("L" + std::to_string(i));
+  return lines;
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream file(path);
+  for (const std::string& line : lines)
+    file << line << '\n';
+}
+
+TEST_F(CommandJobs, ABatchOverSeveralWindowsReportsEveryLineInItsOrder) {
+  std::vector<std::string> inputs = LongBatch();
+  inputs[1500] = "";         // skipped
+  inputs[2300] = "\xC3\xA9"; // rejected, line 2301
+  WriteLines(File("long.txt"), inputs);
+  std::filesystem::create_directories(File("out"));
+  const Outcome batch = testing::RunQuorvel(
+      {"--batch", File("long.txt"), "-s", "Code 128", "--jobs", "4", "--dump", "-o", File("out/{n:04}.png")});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_TRUE(Has(batch.err, "quorvel: line 2301: Code 128 rejects")) << batch.err;
+  EXPECT_TRUE(Has(batch.err, "quorvel: 2498 of 2499 barcodes made, 1 rejected\n")) << batch.err;
+  std::vector<std::string> given;
+  for (const std::string& input : inputs)
+    if (!input.empty()) given.push_back(input);
+  std::vector<std::string> dumped;
+  for (std::size_t at = 0, end; (end = batch.out.find('\n', at)) != std::string::npos; at = end + 1)
+    dumped.push_back(Json::parse(batch.out.substr(at, end - at))["BarCodeInput"]);
+  EXPECT_TRUE(dumped == given) << "the dumps out of their order";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("out")), {}), 2498);
+  ASSERT_EQ(testing::RunQuorvel({"-s", "Code 128", "-d", "L2399", "-o", File("single.png")}).status, 0);
+  EXPECT_TRUE(Bytes(File("out/2399.png")) == Bytes(File("single.png")));
+
+  // Standard input, whose length is not known ahead, reports the same.
+#ifdef QUORVEL_COMMAND
+  const std::string command = "cat " + File("long.txt") + " | " + QUORVEL_COMMAND +
+                              " --batch - -s 'Code 128' --jobs 4 --dump > " + File("piped.out") + " 2> " +
+                              File("piped.err");
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  EXPECT_TRUE(Bytes(File("piped.out")) == batch.out);
+  EXPECT_EQ(Bytes(File("piped.err")), batch.err);
+#endif
+
+  // Stopped in the first window: nothing after the line is reported, and the lines after it,
+  // never read, are counted.
+  std::vector<std::string> early = LongBatch();
+  early[499] = "\xC3\xA9";
+  WriteLines(File("early.txt"), early);
+  const Outcome stopped = testing::RunQuorvel(
+      {"--batch", File("early.txt"), "-s", "Code 128", "--jobs", "4", "--dump", "--stop-on-error"});
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(Count(stopped.err, "rejects"), 1) << stopped.err;
+  EXPECT_TRUE(Has(stopped.err, "quorvel: 499 of 2500 barcodes made, 1 rejected, 2000 not tried\n"))
+      << stopped.err;
+  EXPECT_EQ(Count(stopped.out, "\n"), 500);
+}
+
+TEST_F(CommandJobs, AFailureInALaterWindowTakesBackTheFilesOfTheWindowsBefore) {
+  namespace fs = std::filesystem;
+  struct Row {
+    std::string name;
+    std::string pattern;
+    std::map<std::size_t, std::string> changed; // inputs by index
+    std::string blocker;                        // a link into a missing folder, or a folder
+    bool link;
+    std::vector<std::string> said;
+  };
+  const Row rows[] = {
+      // Fails when written; one worker has written every line before it.
+      {"link", "{n:04}.png", {}, "2100.png", true, {"line 2100: ", "cannot write", "removed the 2099 files"}},
+      // Fails when named, a window ahead of the workers.
+      {"folder", "{line:04}.png", {}, "2101.png", false, {"line 2101: ", "is not a regular file; the batch"}},
+      {"clash", "{data}.png", {{2199, "L0"}}, "", false, {"lines 1 and 2200 would both write"}},
+      // Numbers next to data can meet: "2" "301x" and "2301" "x".
+      {"numbers and data",
+       "{n}{data}.png",
+       {{1, "301x"}, {2300, "x"}},
+       "",
+       false,
+       {"lines 2 and 2301 would both write"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path out = File("out-" + std::to_string(&row - rows));
+    fs::create_directories(out);
+    if (!row.blocker.empty()) {
+      if (row.link)
+        fs::create_symlink("missing/o.png", out / row.blocker);
+      else
+        fs::create_directories(out / row.blocker);
+    }
+    std::vector<std::string> inputs = LongBatch();
+    for (const auto& [index, input] : row.changed)
+      inputs[index] = input;
+    WriteLines(File("in.txt"), inputs);
+    const Outcome failed = testing::RunQuorvel({"--batch", File("in.txt"), "-s", "Code 128", "--jobs",
+                                                row.link ? "1" : "3", "-o", (out / row.pattern).string()});
+    EXPECT_EQ(failed.status, 2);
+    for (const std::string& part : row.said)
+      EXPECT_TRUE(Has(failed.err, part)) << failed.err;
+    EXPECT_TRUE(Has(failed.err, "; the batch stopped and removed the ")) << failed.err;
+    EXPECT_FALSE(Has(failed.err, "nothing was written")) << failed.err;
+    EXPECT_FALSE(Has(failed.err, "barcodes made")) << failed.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, row.blocker.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.blocker});
+  }
 }
 
 TEST_F(CommandJobs, ALabelSheetCarriesEveryBarcodeCentredInItsLabel) {

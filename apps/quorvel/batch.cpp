@@ -10,32 +10,40 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
+#include <iterator>
+#include <malloc.h>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quorvel::apps {
 
 namespace {
 
 struct Outcome {
-  bool done = false;
   int status = kAccepted;
   std::string message; // without the prefix
   std::string dump;
   std::vector<std::string> notes;
-  bool written = false;   // its output file, into its worker's open chunk
-  bool committed = false; // and in place
+  bool written = false; // its output file, into its worker's open chunk
 };
 
 // Each worker's files appear a chunk at a time, with one sync for the chunk: few syncs, and a
 // bounded count of temporaries however long the batch.
 constexpr std::size_t kFilesPerChunk = 256;
+
+// Lines are read, named and checked a window at a time, and two windows are held: the workers
+// make one while the next is read, and a line is dropped once reported.
+constexpr std::size_t kWindow = 1024;
 
 // Letters, digits, '-', '_' and '.'; anything else, and a leading dot, becomes '_'.
 std::string SafeName(const std::string& data) {
@@ -54,6 +62,109 @@ std::string StyleName(const CommandOptions& options) {
   const StyleInfo* style = FindStyle(ParseStyle(options.style));
   return std::string(style->constant_name.substr(3));
 }
+
+class LineReader {
+public:
+  explicit LineReader(const std::string& source) : source_(source) {
+    if (source == "-") return;
+    file_.open(source);
+    if (!file_) throw Error("--batch: cannot read \"" + Shortened(source) + "\"");
+    in_ = &file_;
+  }
+
+  // The next line that is not blank, without its line-end CR; false at the end.
+  bool Next(BatchLine& line) {
+    while (std::getline(*in_, text_)) {
+      ++number_;
+      if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+      if (text_.empty()) continue;
+      line = {number_, ++count_, text_, {}};
+      return true;
+    }
+    if (in_->bad()) throw Error("--batch: reading \"" + Shortened(source_) + "\" failed");
+    return false;
+  }
+
+  // The lines given so far.
+  std::size_t Count() const { return count_; }
+
+private:
+  std::string source_;
+  std::ifstream file_;
+  std::istream* in_ = &std::cin;
+  std::string text_;
+  std::size_t number_ = 0, count_ = 0;
+};
+
+// The output names of a batch, made and checked a line at a time, and listed again to take the
+// files back. A name with one number in it, {n} or {line}, is that number's alone, so it needs no
+// record of the names: the files written are runs of numbers. Any other may meet another line's
+// ({data} alone, and {n}{data} as "1" "23" and "12" "3"), so the names seen are kept.
+class Names {
+public:
+  Names(const CommandOptions& options, std::string style) : options_(options), style_(std::move(style)) {
+    bool n = false, line = false, data = false;
+    const std::string& pattern = options.output;
+    for (std::size_t open = pattern.find('{'); open != std::string::npos; open = pattern.find('{', open)) {
+      const std::size_t close = pattern.find('}', open);
+      if (close == std::string::npos) break;
+      const std::string field = pattern.substr(open + 1, close - open - 1);
+      const std::string key = field.substr(0, field.find(':'));
+      n = n || key == "n";
+      line = line || key == "line";
+      data = data || key == "data";
+      open = close;
+    }
+    by_number_ = !data && n != line;
+    by_line_ = line;
+  }
+
+  // As a single run would: an unknown field or format, two lines on one name, a path that
+  // cannot be written.
+  void Name(BatchLine& line) {
+    if (options_.output.empty()) return;
+    line.output = ExpandPattern(options_.output, line.n, line.data, style_, line.number);
+    PictureFormatFor(options_, line.output);
+    if (!by_number_)
+      if (auto [at, fresh] = seen_.emplace(line.output, Seen{line.number, false}); !fresh)
+        throw Error("--output: lines " + std::to_string(at->second.line) + " and " +
+                    std::to_string(line.number) + " would both write \"" + Shortened(line.output) +
+                    "\"; put {n} in the name");
+    CheckOutputPath("--output", line.output);
+  }
+
+  // The line's file was written; lines come in their order.
+  void Written(const BatchLine& line) {
+    if (!by_number_) {
+      seen_.find(line.output)->second.written = true;
+      return;
+    }
+    const std::size_t number = by_line_ ? line.number : line.n;
+    if (runs_.empty() || runs_.back().second + 1 != number)
+      runs_.emplace_back(number, number);
+    else
+      runs_.back().second = number;
+  }
+
+  template <typename Visit> void ForEachWritten(Visit visit) const {
+    for (const auto& [name, seen] : seen_)
+      if (seen.written) visit(name);
+    for (const auto& [first, last] : runs_)
+      for (std::size_t number = first; number <= last; ++number)
+        visit(ExpandPattern(options_.output, number, {}, style_, number));
+  }
+
+private:
+  struct Seen {
+    std::size_t line;
+    bool written;
+  };
+  const CommandOptions& options_;
+  std::string style_;
+  bool by_number_ = false, by_line_ = false;
+  std::vector<std::pair<std::size_t, std::size_t>> runs_; // first and last of each
+  std::unordered_map<std::string, Seen> seen_;
+};
 
 Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLine& line) {
   Outcome outcome;
@@ -75,31 +186,32 @@ Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLi
   return outcome;
 }
 
+// total 0: not known yet (standard input).
 void DrawProgress(std::ostream& err, std::size_t done, std::size_t total) {
   constexpr int kWidth = 30;
-  const int filled = total ? static_cast<int>(kWidth * done / total) : kWidth;
+  if (!total) {
+    err << "\r" << done << " done" << std::flush;
+    return;
+  }
+  const int filled = static_cast<int>(kWidth * std::min(done, total) / total);
   err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << done << "/"
       << total << std::flush;
 }
 
+// A line of the batch and what came of it, in a ring of two windows.
+struct Slot {
+  BatchLine line;
+  Outcome outcome;
+  bool done = false;
+};
+
 } // namespace
 
 std::vector<BatchLine> ReadBatchLines(const std::string& source) {
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (source != "-") {
-    file.open(source);
-    if (!file) throw Error("--batch: cannot read \"" + Shortened(source) + "\"");
-    in = &file;
-  }
+  LineReader reader(source);
   std::vector<BatchLine> lines;
-  std::string text;
-  for (std::size_t number = 1; std::getline(*in, text); ++number) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.empty()) continue;
-    lines.push_back({number, lines.size() + 1, text, {}});
-  }
-  if (in->bad()) throw Error("--batch: reading \"" + Shortened(source) + "\" failed");
+  for (BatchLine line; reader.Next(line);)
+    lines.push_back(std::move(line));
   return lines;
 }
 
@@ -144,40 +256,89 @@ std::string ExpandPattern(const std::string& pattern, std::size_t n, const std::
 int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err, bool progress) {
   if (!options.print.file.empty())
     throw CLI::ValidationError("--batch", "prints on a sheet of labels: give --sheet with --print");
-  std::vector<BatchLine> lines = ReadBatchLines(options.batch);
-  const std::string style = StyleName(options);
-  // Every name made and checked before the first file is written.
-  if (!options.output.empty()) {
-    std::map<std::string, std::size_t> taken;
-    for (BatchLine& line : lines) {
-      line.output = ExpandPattern(options.output, line.n, line.data, style, line.number);
-      PictureFormatFor(options, line.output);
-      if (auto [at, fresh] = taken.emplace(line.output, line.number); !fresh)
-        throw Error("--output: lines " + std::to_string(at->second) + " and " + std::to_string(line.number) +
-                    " would both write \"" + Shortened(line.output) + "\"; put {n} in the name");
-      CheckOutputPath("--output", line.output);
-    }
-  }
+  LineReader reader(options.batch);
+  Names names(options, StyleName(options));
 
-  std::vector<Outcome> outcomes(lines.size());
-  std::atomic<std::size_t> next{0}, finished{0};
-  std::atomic<bool> stop{false};
-  std::mutex failure_lock;
-  std::string failure; // a system error stops the batch
-  const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers_wanted = std::max<std::size_t>(1, std::min<std::size_t>(jobs, lines.size()));
-  // A new control for every line, as a control that built the line before can differ (a turned
-  // one comes back at another extent); each worker makes and drops its own.
-  std::vector<std::unique_ptr<Session>> sessions(workers_wanted);
-  // The line, when the failure is one line's; a failed commit names its file.
-  const auto fail = [&](const BatchLine* line, const std::exception& e) {
-    std::lock_guard lock(failure_lock);
-    if (failure.empty()) failure = (line ? "line " + std::to_string(line->number) + ": " : "") + e.what();
+  // The ring's lines from reported to published are the workers': those below taken are being
+  // made or done. The lock guards the counts, the flags and the failure.
+  std::vector<Slot> ring(2 * kWindow);
+  const auto slot = [&](std::size_t i) -> Slot& { return ring[i % ring.size()]; };
+  std::size_t published = 0, taken = 0, reported = 0, finished = 0;
+  bool ended = false, stop = false;
+  std::string failure;                  // a system error stops the batch
+  std::vector<std::string> uncommitted; // files written whose chunk never came into place
+  std::mutex lock;
+  std::condition_variable more; // lines published, the end, or a stop, for the workers
+  // The next lines to report are done, all the lines published are, or a stop: a wake for each
+  // line would cost a one-worker batch a context switch a line.
+  std::condition_variable settled;
+  constexpr std::size_t kReportEvery = 128;
+  const auto fail = [&](const std::string& message) {
+    const std::lock_guard hold(lock);
+    if (failure.empty()) failure = message;
     stop = true;
+    more.notify_all();
+    settled.notify_all();
   };
-  const auto work = [&](std::size_t worker) {
+
+  // Names are checked for a window before any of its files is written. The first window's
+  // problems are the command's, thrown before anything is written; a later one's stop the batch,
+  // which takes back the files of the windows before.
+  const auto read_window = [&](std::size_t from, bool first) {
+    std::size_t count = 0;
+    BatchLine line;
+    try {
+      while (count < kWindow && reader.Next(line)) {
+        try {
+          names.Name(line);
+        } catch (const std::exception& e) {
+          if (first) throw;
+          std::string message = e.what();
+          constexpr std::string_view kNothingWritten = "; nothing was written";
+          if (message.ends_with(kNothingWritten)) message.resize(message.size() - kNothingWritten.size());
+          fail("line " + std::to_string(line.number) + ": " + message);
+          return std::pair<std::size_t, bool>{0, false};
+        }
+        Slot& next = slot(from + count++);
+        next.line = std::move(line);
+        next.outcome = {};
+        next.done = false;
+      }
+    } catch (const Error& e) {
+      if (first) throw;
+      fail(e.what());
+      return std::pair<std::size_t, bool>{0, false};
+    }
+    return std::pair{count, count < kWindow};
+  };
+
+  std::size_t total = 0; // for the progress bar; 0 while not known
+  if (progress && options.batch != "-") {
+    LineReader counting(options.batch);
+    for (BatchLine line; counting.Next(line);) {
+    }
+    total = counting.Count();
+  }
+  std::tie(published, ended) = read_window(0, true);
+  if (ended) total = published;
+  const bool bar = progress && (total > 1 || !ended);
+
+#ifdef __GLIBC__
+  // The control made and dropped for every line would give its memory back to the system at
+  // each line and fault it in again; freed memory is kept instead, no more than a line's working
+  // set per worker.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+  const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers_wanted =
+      std::max<std::size_t>(1, ended ? std::min<std::size_t>(jobs, published) : jobs);
+  const auto work = [&] {
+    // A new control for every line, as a control that built the line before can differ (a turned
+    // one comes back at another extent).
+    std::unique_ptr<Session> session;
     std::unique_ptr<platform::WholeFileBatch> chunk;
-    std::vector<std::size_t> in_chunk;
+    std::vector<std::string> in_chunk;
     // The chunk before is synced and put in place while this one is made. A chunk fails as a
     // whole: on an error its temporaries go with it.
     std::thread committing;
@@ -185,93 +346,181 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
       if (!chunk) return;
       chunk->Seal();
       if (committing.joinable()) committing.join();
-      committing = std::thread([&, files = std::move(chunk), indices = std::move(in_chunk)] {
+      committing = std::thread([&, files = std::move(chunk), written = std::move(in_chunk)]() mutable {
         try {
           files->Commit();
-          for (std::size_t i : indices)
-            outcomes[i].committed = true;
         } catch (const std::exception& e) {
-          fail(nullptr, e);
+          fail(e.what());
+          const std::lock_guard hold(lock);
+          std::move(written.begin(), written.end(), std::back_inserter(uncommitted));
         }
       });
       chunk.reset();
       in_chunk.clear();
     };
-    for (std::size_t i; !stop && (i = next++) < lines.size();) {
+    // Marks the line made, under the lock.
+    const auto settle = [&](std::size_t i) {
+      slot(i).done = true;
+      ++finished;
+      if (slot(i).outcome.status != kAccepted && options.stop_on_error) {
+        stop = true;
+        more.notify_all();
+      }
+      if (stop || (taken == published && finished == taken) ||
+          (slot(reported).done && finished - reported >= kReportEvery))
+        settled.notify_one();
+    };
+    // A line made is marked with the taking of the next, for one lock a line.
+    std::optional<std::size_t> made;
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock hold(lock);
+        if (made) settle(*made);
+        made.reset();
+        more.wait(hold, [&] { return stop || taken < published || ended; });
+        if (stop || taken == published) break;
+        i = taken++;
+      }
+      Slot& item = slot(i);
       try {
         if (!chunk) chunk = std::make_unique<platform::WholeFileBatch>();
-        sessions[worker] = std::make_unique<Session>(options);
-        outcomes[i] = BuildLine(options, *sessions[worker], lines[i]);
+        session = std::make_unique<Session>(options);
+        item.outcome = BuildLine(options, *session, item.line);
       } catch (const std::exception& e) {
-        fail(&lines[i], e);
+        fail("line " + std::to_string(item.line.number) + ": " + e.what());
       }
-      if (outcomes[i].written) in_chunk.push_back(i);
-      outcomes[i].done = true;
-      if (outcomes[i].status != kAccepted && options.stop_on_error) stop = true;
-      ++finished;
-      if (in_chunk.size() == kFilesPerChunk) commit();
+      if (item.outcome.written) in_chunk.push_back(item.line.output);
+      made = i;
+      if (in_chunk.size() == kFilesPerChunk) {
+        // Before the wait for the chunk before, which would hold up the report.
+        {
+          const std::lock_guard hold(lock);
+          settle(i);
+        }
+        made.reset();
+        commit();
+      }
     }
     bool failed;
     {
-      const std::lock_guard lock(failure_lock);
+      const std::lock_guard hold(lock);
       failed = !failure.empty();
+      // The open chunk is dropped, and its temporaries with it.
+      if (failed) std::move(in_chunk.begin(), in_chunk.end(), std::back_inserter(uncommitted));
     }
-    if (!failed) commit(); // else the open chunk is dropped, and its temporaries with it
+    if (!failed) commit();
     if (committing.joinable()) committing.join();
   };
-  std::vector<std::thread> workers;
-  for (std::size_t j = 1; j < workers_wanted; ++j)
-    workers.emplace_back(work, j);
-  if (progress && lines.size() > 1) {
-    std::thread watcher([&] {
-      while (finished < lines.size() && !stop) {
-        DrawProgress(err, finished, lines.size());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    });
-    work(0);
-    for (std::thread& worker : workers)
-      worker.join();
-    watcher.join();
-    // The bar makes way for the messages and the summary.
-    err << '\r' << std::string(80, ' ') << '\r';
-  } else {
-    work(0);
-    for (std::thread& worker : workers)
-      worker.join();
-  }
 
+  // One thread reads the windows and reports each line in its order, then drops it.
   std::size_t accepted = 0, rejected = 0;
-  for (const Outcome& outcome : outcomes) {
-    if (!outcome.done) break;
+  bool silent = false; // after the line that stopped the batch
+  bool bar_shown = false;
+  const auto clear_bar = [&] {
+    if (bar_shown) err << '\r' << std::string(80, ' ') << '\r';
+    bar_shown = false;
+  };
+  const auto report = [&](Slot& done) {
+    const Outcome& outcome = done.outcome;
+    if (outcome.written) names.Written(done.line);
+    if (silent) return;
     if (!outcome.dump.empty()) out << outcome.dump << '\n';
+    if (!outcome.notes.empty()) clear_bar();
     for (const std::string& note : outcome.notes)
       err << "quorvel: " << note << '\n';
     if (outcome.status == kAccepted) {
       ++accepted;
     } else {
       ++rejected;
+      clear_bar();
       err << "quorvel: " << outcome.message << '\n';
-      if (options.stop_on_error) break;
+      silent = options.stop_on_error;
+    }
+  };
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kRedraw = std::chrono::milliseconds(100);
+  const auto read_and_report = [&] {
+    Clock::time_point drawn{};
+    std::unique_lock hold(lock);
+    for (;;) {
+      if (bar && !stop && Clock::now() - drawn >= kRedraw) {
+        DrawProgress(err, finished, total);
+        bar_shown = true;
+        drawn = Clock::now();
+      }
+      if (reported < published && slot(reported).done) {
+        std::size_t end = reported + 1;
+        while (end < published && slot(end).done)
+          ++end;
+        const std::size_t from = reported;
+        hold.unlock();
+        for (std::size_t i = from; i < end; ++i) {
+          report(slot(i));
+          slot(i).outcome = {};
+        }
+        hold.lock();
+        reported = end;
+        continue;
+      }
+      if (stop ? reported == taken : ended && reported == published) break;
+      if (!stop && !ended && published + kWindow <= reported + ring.size()) {
+        const std::size_t from = published;
+        hold.unlock();
+        const auto [count, at_end] = read_window(from, false);
+        hold.lock();
+        published += count;
+        ended = at_end;
+        if (ended && !total) total = published;
+        more.notify_all();
+        continue;
+      }
+      if (bar)
+        settled.wait_for(hold, kRedraw);
+      else
+        settled.wait(hold);
+    }
+  };
+  std::thread reporting(read_and_report);
+  // This thread is the first worker, as a worker thread of its own would start new arenas of
+  // memory for the controls.
+  std::vector<std::thread> workers;
+  for (std::size_t j = 1; j < workers_wanted; ++j)
+    workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers)
+    worker.join();
+  reporting.join();
+  // The bar makes way for the summary.
+  if (bar) err << '\r' << std::string(80, ' ') << '\r';
+
+  if (failure.empty() && !ended) {
+    // Stopped at a rejected line: the lines after it count as not tried.
+    try {
+      for (BatchLine line; reader.Next(line);) {
+      }
+    } catch (const Error& e) {
+      failure = e.what();
     }
   }
   if (!failure.empty()) {
     // A batch that fails on the way takes back the files it wrote, leaving no partial set.
+    const std::unordered_set<std::string> left(uncommitted.begin(), uncommitted.end());
     std::size_t removed = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    names.ForEachWritten([&](const std::string& name) {
       std::error_code error;
-      if (!outcomes[i].written) continue;
-      if (outcomes[i].committed) std::filesystem::remove(lines[i].output, error);
+      if (!left.contains(name)) std::filesystem::remove(name, error);
       ++removed;
-    }
+    });
     err << "quorvel: " << failure << "; the batch stopped";
     if (removed) err << " and removed the " << removed << " files it had written";
     err << '\n';
     return kFailed;
   }
-  err << "quorvel: " << accepted << " of " << lines.size() << " barcodes made";
+  const std::size_t lines = reader.Count();
+  err << "quorvel: " << accepted << " of " << lines << " barcodes made";
   if (rejected) err << ", " << rejected << " rejected";
-  if (accepted + rejected < lines.size()) err << ", " << lines.size() - accepted - rejected << " not tried";
+  if (accepted + rejected < lines) err << ", " << lines - accepted - rejected << " not tried";
   err << '\n';
   return rejected ? kRejected : kAccepted;
 }
