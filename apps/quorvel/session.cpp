@@ -6,6 +6,7 @@
 #include "platform/json_store.h"
 #include "platform/memory_clipboard.h"
 #include "platform/text.h"
+#include "platform/vector_picture.h"
 #include "symbologies/styles.h"
 
 #include <CLI/CLI.hpp>
@@ -39,6 +40,15 @@ void ApplySetting(BarCode& control, const std::string& setting) {
                   Shortened(setting.substr(equals + 1)) + "\"");
   }
   WritePropertyByName(control, name, value);
+}
+
+// The drawing record is kept only for a vector picture: for a long input it costs about what the
+// pixels do.
+bool WritesVectorPicture(const CommandOptions& options) {
+  if (options.output.empty()) return false;
+  const auto format = options.format.empty() ? platform::PictureFormatOfPath(options.output)
+                                             : platform::PictureFormatNamed(options.format);
+  return format && *format != platform::PictureFormat::kPng;
 }
 
 } // namespace
@@ -79,7 +89,7 @@ Session::Session(const CommandOptions& options, std::shared_ptr<platform::Surfac
   else
     clipboard = std::make_unique<platform::MemoryClipboard>();
   auto surface = platform::CreateControlSurface(twips_per_pixel, twips_per_pixel);
-  surface->SetDrawingObserver(&drawing_);
+  if (WritesVectorPicture(options)) surface->SetDrawingObserver(&drawing_);
   host_ = std::make_unique<platform::MemoryHost>(
       std::move(surface), platform::CreateMeasuringBox(twips_per_pixel, twips_per_pixel),
       std::move(clipboard), host_options);
