@@ -9,12 +9,10 @@
 namespace quorvel::apps {
 
 platform::PictureFormat PictureFormatFor(const CommandOptions& options, const std::string& path) {
-  if (!options.format.empty()) {
-    if (auto format = platform::PictureFormatNamed(options.format)) return *format;
+  if (auto format = AskedPictureFormat(options, path)) return *format;
+  if (!options.format.empty())
     throw CLI::ValidationError("--format",
                                "knows png, svg, pdf and eps, not \"" + Shortened(options.format) + "\"");
-  }
-  if (auto format = platform::PictureFormatOfPath(path)) return *format;
   throw CLI::ValidationError("--output", "cannot tell the picture format of \"" + Shortened(path) +
                                              "\"; name a .png, .svg, .pdf or .eps file or give --format");
 }

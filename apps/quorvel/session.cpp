@@ -6,7 +6,6 @@
 #include "platform/json_store.h"
 #include "platform/memory_clipboard.h"
 #include "platform/text.h"
-#include "platform/vector_picture.h"
 #include "symbologies/styles.h"
 
 #include <CLI/CLI.hpp>
@@ -46,8 +45,7 @@ void ApplySetting(BarCode& control, const std::string& setting) {
 // pixels do.
 bool WritesVectorPicture(const CommandOptions& options) {
   if (options.output.empty()) return false;
-  const auto format = options.format.empty() ? platform::PictureFormatOfPath(options.output)
-                                             : platform::PictureFormatNamed(options.format);
+  const auto format = AskedPictureFormat(options, options.output);
   return format && *format != platform::PictureFormat::kPng;
 }
 
@@ -62,6 +60,12 @@ std::int32_t ParseStyle(const std::string& name) {
                std::string(closest[i]->constant_name.substr(3)) + ")";
   if (!closest.empty()) message += "?";
   throw CLI::ValidationError("--style", message + " (--list-styles shows them all)");
+}
+
+std::optional<platform::PictureFormat> AskedPictureFormat(const CommandOptions& options,
+                                                          const std::string& path) {
+  return options.format.empty() ? platform::PictureFormatOfPath(path)
+                                : platform::PictureFormatNamed(options.format);
 }
 
 std::string StyleDisplayName(std::int32_t style) {

@@ -7,6 +7,7 @@
 #include "platform/cairo_surface.h"
 #include "platform/drawing_record.h"
 #include "platform/memory_host.h"
+#include "platform/vector_picture.h"
 
 #include <memory>
 #include <optional>
@@ -49,6 +50,11 @@ private:
 std::int32_t ParseStyle(const std::string& name);
 // The name a message calls the style by.
 std::string StyleDisplayName(std::int32_t style);
+
+// The picture format asked for a path: --format when given, else the path's extension; none when
+// neither names a format.
+std::optional<platform::PictureFormat> AskedPictureFormat(const CommandOptions& options,
+                                                          const std::string& path);
 
 // "EAN-13 rejects \"123\": takes 12 digits, …", without the command's prefix.
 std::string RejectionMessage(const BarCode& control);
