@@ -3,8 +3,8 @@
 #include <exception>
 #include <new>
 #include <optional>
-#include <quorvel.h>
 #include <quorvel/quorvel.h>
+#include <quorvel/quorvel_c.h>
 #include <string>
 
 struct quorvel_symbol {

@@ -1,15 +1,14 @@
 // The barcode control: properties, methods and events over one control state record.
 #pragma once
 
-#include "core/export.h"
-#include "core/state.h"
-#include "platform/font.h"
-#include "platform/host.h"
-#include "platform/image.h"
-#include "platform/surface.h"
-
 #include <cstdint>
 #include <memory>
+#include <quorvel/core/export.h>
+#include <quorvel/core/state.h>
+#include <quorvel/platform/font.h>
+#include <quorvel/platform/host.h>
+#include <quorvel/platform/image.h>
+#include <quorvel/platform/surface.h>
 #include <string>
 
 namespace quorvel {

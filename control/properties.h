@@ -2,13 +2,12 @@
 // command line and a designer read and write.
 #pragma once
 
-#include "core/export.h"
-#include "platform/font.h"
-#include "platform/image.h"
-#include "platform/surface.h"
-
 #include <memory>
 #include <optional>
+#include <quorvel/core/export.h>
+#include <quorvel/platform/font.h>
+#include <quorvel/platform/image.h>
+#include <quorvel/platform/surface.h>
 #include <span>
 #include <string>
 #include <string_view>

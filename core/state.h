@@ -1,11 +1,10 @@
 // The control state record: every property and derived value of one BarCode instance.
 #pragma once
 
-#include "core/constants.h"
-
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <quorvel/core/constants.h>
 #include <string>
 
 namespace quorvel {

@@ -1,15 +1,14 @@
 // The barcode control on a Qt form: a QWidget that owns one BarCode and is its component host.
 #pragma once
 
-#include "control/barcode.h"
-#include "core/constants.h"
-
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <quorvel/control/barcode.h>
+#include <quorvel/core/constants.h>
 
 class QSettings;
 

@@ -1,7 +1,7 @@
 /* The C API as a C program uses it: status codes, the last error text, null symbols, bytes to free,
  * and an EAN-13 picture that the independent reader (argv[1]) decodes. */
 #define _POSIX_C_SOURCE 200809L
-#include <quorvel.h>
+#include <quorvel/quorvel_c.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -10,13 +10,12 @@
 // style, property or format name, a value that does not convert) are quorvel::Error.
 #pragma once
 
-#include "core/export.h"
-#include "platform/error.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <quorvel/core/export.h>
+#include <quorvel/platform/error.h>
 #include <string>
 #include <string_view>
 #include <utility>
