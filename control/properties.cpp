@@ -82,7 +82,7 @@ void Ignore(BarCode&, const PropertyValue&) {}
 #define QV_READ(expr) [](BarCode& c) -> PropertyValue { return expr; }
 #define QV_WRITE(stmt) [](BarCode& c, const PropertyValue& v) { stmt; }
 
-const std::array<PropertyInfo, 36> kProperties{{
+const std::array<PropertyInfo, 37> kProperties{{
     {"Add0ToInt25", Type::kBoolean, "", true, true, true, "", QV_READ(c.Add0ToInt25()),
      QV_WRITE(c.SetAdd0ToInt25(AsBool(v)))},
     {"AutoSize", Type::kEnumeration, "bcAutoSize", true, true, true, "", QV_READ(c.AutoSize()),
@@ -119,6 +119,10 @@ const std::array<PropertyInfo, 36> kProperties{{
      QV_WRITE(c.SetDrawUpcEanStandard(AsBool(v)))},
     {"Enabled", Type::kBoolean, "", true, true, true, "", QV_READ(c.Enabled()), QV_WRITE(c.SetEnabled(AsBool(v)))},
     {"Font", Type::kFont, "", true, true, true, "", QV_READ(FontValue(c.Font())), QV_WRITE(c.SetFont(AsFont(v)))},
+    {"GS1ElementStrings", Type::kBoolean, "", true, true, true,
+     "Returns/sets whether UCC/EAN-128 reads its input as GS1 element strings, the GS character as the "
+     "FNC1 separator.",
+     QV_READ(c.GS1ElementStrings()), QV_WRITE(c.SetGS1ElementStrings(AsBool(v)))},
     {"IncludeText", Type::kEnumeration, "bcTxToPrint", true, true, true, "", QV_READ(c.IncludeText()),
      QV_WRITE(c.SetIncludeText(AsInt32(v)))},
     {"ISBNOutput", Type::kText, "", true, true, true, "", QV_READ(c.ISBNOutput()), Ignore},
