@@ -1,6 +1,7 @@
 #include "control/properties.h"
 
 #include "control/barcode.h"
+#include "core/closest.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "symbologies/styles.h"
@@ -231,10 +232,22 @@ const PropertyInfo* FindProperty(std::string_view name) {
 const PropertyInfo& RequireProperty(std::string_view name) {
   const PropertyInfo* property = FindProperty(name);
   if (!property) {
-    std::string known;
+    std::vector<std::string> known;
     for (const PropertyInfo& p : kProperties)
-      known += (known.empty() ? "" : ", ") + std::string(p.name);
-    throw Error("unknown property \"" + std::string(name) + "\"; the properties are: " + known);
+      known.emplace_back(p.name);
+    const std::vector<std::string> closest = ClosestNames(name, known);
+    std::string message = "unknown property \"" + std::string(name) + "\"";
+    for (std::size_t i = 0; i < closest.size(); ++i)
+      message += (i == 0 ? "; did you mean " : ", ") + closest[i];
+    // Without a near name, all of them.
+    if (closest.empty()) {
+      message += "; the properties are: ";
+      for (std::size_t i = 0; i < known.size(); ++i)
+        message += (i == 0 ? "" : ", ") + known[i];
+    } else {
+      message += "?";
+    }
+    throw Error(message);
   }
   return *property;
 }
