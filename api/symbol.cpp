@@ -219,7 +219,13 @@ struct Symbol::Impl {
   }
 
   void Set(std::string_view name, std::string_view value) {
-    WritePropertyByName(control, name, ParsePropertyValue(RequireProperty(name), value));
+    const PropertyInfo& property = RequireProperty(name);
+    WritePropertyByName(control, name, ParsePropertyValue(property, value));
+    // A new input by name is the control's input, as SetData's.
+    if (property.name == "BarCodeInput") {
+      number.reset();
+      given_refusal.clear();
+    }
     ForgetHostLog();
     Review();
   }

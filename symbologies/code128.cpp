@@ -1,5 +1,6 @@
 #include "symbologies/code128.h"
 
+#include "platform/text.h"
 #include "symbologies/gs1.h"
 
 #include <cstdint>
@@ -174,16 +175,19 @@ void EncodeCode128(ControlState& state, platform::PropertyNotifier& host, bool l
 
   const std::u16string set_a = SetA(), set_b = SetB();
   state.Modules.clear();
-  const std::u16string& input = state.BarCodeInput;
-  // GS1 element strings: the GS character is the FNC1 separator, which every set has.
+  // GS1 element strings: the GS character is the FNC1 separator, which every set has. A host may
+  // also give the bracketed form people write; no AI starts with a bracket.
   const bool gs1 = leading_fnc1 && state.GS1ElementStrings;
+  std::u16string input = state.BarCodeInput;
   std::u16string output = input;
   if (gs1) {
-    const Gs1Reading reading = ReadGs1SymbolData(input);
+    const Gs1Reading reading =
+        input.starts_with(u'(') ? ReadBracketedGs1(platform::ToUtf8(input)) : ReadGs1SymbolData(input);
     if (!reading.refusal.empty()) {
       RejectInput(state, host, u"holds no GS1 element strings that check: " + ToU16(reading.refusal));
       return;
     }
+    input = Gs1SymbolData(reading.elements);
     output = BracketedGs1(reading.elements);
   }
   std::u16string chosen_from = input;

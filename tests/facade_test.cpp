@@ -250,6 +250,10 @@ TEST(Facade, NumbersAsPrintedDecodeToThemselves) {
   EXPECT_EQ(book.Data(), "030640615");
   book.SetData("123");
   EXPECT_EQ(book.Data(), "123");
+  // So is an input written by name: the number is not checked against it.
+  Symbol product = Symbol::FromNumber("4006381333931");
+  product.Set("BarCodeInput", "590123412345");
+  EXPECT_TRUE(product.Valid()) << product.Reason();
 }
 
 TEST(Facade, TwelveDigitsUnderUpcAreRefusedUnlessTheControlsReadingIsAsked) {

@@ -85,6 +85,13 @@ TEST(Gs1, TheReaderFindsAGs1SymbolWithItsElementStrings) {
   EXPECT_EQ(reading.symbology_identifier, "]C1"); // FNC1 in first position: GS1
   EXPECT_EQ(reading.text, data);                  // the separator read as GS
 
+  // A host may give the bracketed form: the same symbol.
+  const ControlState bracketed =
+      testing::EncodeStyle(qv_UCC_EAN128, u"(01)09501101530003(17)140704(10)AB-123(21)XYZ",
+                           [](ControlState& s) { s.GS1ElementStrings = true; });
+  EXPECT_EQ(bracketed.Modules, state.Modules);
+  EXPECT_EQ(bracketed.BarCodeOutput, state.BarCodeOutput);
+
   // Off, the GS character is data of set A, as the control always encoded it.
   const ControlState plain = testing::EncodeStyle(qv_UCC_EAN128, testing::U16(data), [](ControlState&) {});
   EXPECT_EQ(testing::U8(plain.BarCodeOutput), data);
