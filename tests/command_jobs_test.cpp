@@ -291,6 +291,10 @@ TEST_F(CommandJobs, UsageErrorsNameTheOptionAndWhatWasWrong) {
       {{"-s", "CODE39", "-d", "A", "-o", "x.gif"}, "--format"},
       {{"--batch", "-", "-d", "A"}, "leave out -d"},
       {{"--jobs", "2", "-d", "A"}, "is for --batch"},
+      {{"-s", "EAN13", "--number"}, "wants the number as printed"},
+      {{"--number", "4006381333931", "--as-control-input"}, "is for -d and the lines of a batch"},
+      {{"--batch", "-", "--number", "--gs1"}, "both say what the lines are"},
+      {{"--batch", "-", "-o", "-", "--format", "png"}, "takes one picture, not a batch's"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.empty() ? "(none)" : row.args.front() + " " + row.args[1]);

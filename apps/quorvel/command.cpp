@@ -135,7 +135,7 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
   if (!options.style.empty()) ParseStyle(options.style);
   if (options.number && options.data)
     throw CLI::ValidationError("--number", "and -d both give the input; give one");
-  if (options.gs1 && (options.data || options.number))
+  if (options.gs1 && (options.data || options.number) && options.batch.empty())
     throw CLI::ValidationError("--gs1", "and " + std::string(options.data ? "-d" : "--number") +
                                             " both give the input; give one");
   if (options.gs1 && !options.style.empty() && ParseStyle(options.style) != qv_UCC_EAN128)
