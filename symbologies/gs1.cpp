@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace quorvel {
 
@@ -46,9 +47,9 @@ constexpr Part Optional(Part part) {
 constexpr Lint kCsum = Lint::kCheckDigit, kYymmd0 = Lint::kDateOrDay0, kYymmdd = Lint::kDate,
                kHhmm = Lint::kHoursMinutes;
 
-// The application identifiers from the GS1 Barcode Syntax Dictionary (the GS1 General
-// Specifications' table): length, fixed or variable, character set, check digit and dates. The
-// country, currency and other code lists are not checked.
+// The application identifiers as GS1's Barcode Syntax Dictionary lists them: length, fixed or
+// variable, character set, check digit, dates, and whether the length is predefined (no separator
+// after it). The country, currency and other code lists, and which AIs go together, are not checked.
 // clang-format off
 constexpr AiRow kAis[] = {
     {"00", "00", true, {N(18, kCsum)}},     {"01", "01", true, {N(14, kCsum)}},
@@ -125,6 +126,7 @@ constexpr AiRow kAis[] = {
     {"90", "90", false, {Xv(30)}},          {"91", "99", false, {Xv(90)}},
 };
 // clang-format on
+static_assert(std::size(kAis) == 138, "AI table size mismatch");
 
 constexpr bool RowsAreWellFormed() {
   for (const AiRow& row : kAis) {

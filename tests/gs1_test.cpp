@@ -12,7 +12,8 @@ namespace {
 
 constexpr char kGs[] = "\x1d";
 
-// Rows from the GS1 General Specifications' examples and the AI table's lengths, sets and checks.
+// Rows from GS1's worked examples (the GTIN, SSCC and GLN of its manuals) and the AI table's
+// lengths, sets and checks; the separators as GS1 places them.
 TEST(Gs1, ChecksEachElementStringAgainstTheAiTable) {
   struct Row {
     std::string bracketed;
