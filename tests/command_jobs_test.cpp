@@ -196,6 +196,15 @@ TEST_F(CommandJobs, BatchLinesAsNumbersAsPrinted) {
   EXPECT_TRUE(Has(plain.err, "line 2: UPC-A reads the 12 digits")) << plain.err;
   EXPECT_TRUE(Has(plain.err, "use --number with the batch, or --as-control-input")) << plain.err;
   EXPECT_EQ(testing::RunQuorvel({"--batch", File("numbers.txt"), "--number", "4006381333931"}).status, 2);
+  // A line that reads as a number as printed is pointed to the batch's --number.
+  const Outcome ean = testing::RunQuorvel({"--batch", File("numbers.txt"), "-s", "EAN13"});
+  EXPECT_TRUE(Has(ean.err, "line 1: EAN-13 rejects \"4006381333931\"")) << ean.err;
+  EXPECT_TRUE(Has(ean.err, "13 given - is the last digit its check digit? use --number with the batch\n"))
+      << ean.err;
+  EXPECT_FALSE(Has(ean.err,
+                   "line 3: EAN-13 rejects \"4006381333932\": it takes 12 digits, or 14 or 17 with a "
+                   "2- or 5-digit add-on; the check digit is computed; 13 given -"))
+      << ean.err;
 }
 
 TEST_F(CommandJobs, ASheetOfNumbersAsPrintedDecodesToThem) {

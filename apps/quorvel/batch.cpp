@@ -176,8 +176,9 @@ Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLi
   const std::string refusal = DoorRefusal(options, control, given, true);
   if (!control.ValidInput() || !refusal.empty()) {
     outcome.status = kRejected;
-    outcome.message = "line " + std::to_string(line.number) + ": " +
-                      (refusal.empty() ? RejectionMessage(control) : refusal);
+    outcome.message =
+        "line " + std::to_string(line.number) + ": " +
+        (refusal.empty() ? RejectionMessage(control) + NumberHint(options, given, control, true) : refusal);
   } else {
     if (!options.quiet)
       for (const std::string& note : ReadingNotes(control))

@@ -204,23 +204,6 @@ bool StyleUnsaid(const CommandOptions& options) {
   return true;
 }
 
-// A rejected input that reads as a printed number with its check digit: the hint to --number.
-std::string NumberHint(const CommandOptions& options, const BarCode& rejected) {
-  if (!options.data || !HasCheckDigit(rejected.BarCodeStyle())) return {};
-  try {
-    const NumberInput number = ParseNumber(*options.data, rejected.BarCodeStyle());
-    CommandOptions trial = options;
-    trial.copy = false;
-    Session session(trial);
-    session.Build(number.input);
-    if (session.Control().ValidInput() && CheckNumber(session.Control(), number).empty())
-      return " - is the last digit its check digit? use --number " + Shortened(*options.data);
-  } catch (const std::exception&) {
-    // No hint then.
-  }
-  return {};
-}
-
 int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   // Every output checked first, so that a failing run writes none of them.
   if (!options.save.empty()) CheckOutputPath("--save", options.save);
@@ -263,7 +246,8 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   if (!control.ValidInput() || !refusal.empty()) {
     files.Commit();
     out << dump;
-    err << Message(refusal.empty() ? RejectionMessage(control) + NumberHint(options, control) : refusal)
+    err << Message(refusal.empty() ? RejectionMessage(control) + NumberHint(options, given, control, false)
+                                   : refusal)
         << '\n';
     return kRejected; // and a printer never finished writes no file
   }

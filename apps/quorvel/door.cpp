@@ -80,4 +80,24 @@ std::string DoorRefusal(const CommandOptions& options, const BarCode& control, c
          ", or --as-control-input for this reading";
 }
 
+std::string NumberHint(const CommandOptions& options, const GivenInput& given, const BarCode& rejected,
+                       bool in_batch) {
+  if (given.number || !given.refusal.empty() || options.gs1 || options.gs1_lines || given.text.empty() ||
+      !HasCheckDigit(rejected.BarCodeStyle()))
+    return {};
+  try {
+    const NumberInput number = ParseNumber(given.text, rejected.BarCodeStyle());
+    CommandOptions trial = options;
+    trial.copy = false;
+    Session session(trial);
+    session.Build(number.input, std::to_string(rejected.BarCodeStyle()));
+    if (session.Control().ValidInput() && CheckNumber(session.Control(), number).empty())
+      return " - is the last digit its check digit? use " +
+             (in_batch ? std::string("--number with the batch") : "--number " + Shortened(given.text));
+  } catch (const std::exception&) {
+    // No hint then.
+  }
+  return {};
+}
+
 } // namespace quorvel::apps

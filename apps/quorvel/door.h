@@ -29,4 +29,9 @@ GivenInput LineInput(const CommandOptions& options, const std::string& line);
 std::string DoorRefusal(const CommandOptions& options, const BarCode& control, const GivenInput& given,
                         bool in_batch);
 
+// For an input the control rejected that reads as a number as printed with its check digit: the
+// hint to --number (" - is the last digit its check digit? use --number ..."); else empty.
+std::string NumberHint(const CommandOptions& options, const GivenInput& given, const BarCode& rejected,
+                       bool in_batch);
+
 } // namespace quorvel::apps

@@ -157,7 +157,11 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
     const std::string where = options.batch.empty() ? "" : "line " + std::to_string(line.number) + ": ";
     if (options.dump) out << DumpJson(control, false) << '\n';
     if (!control.ValidInput() || !refusal.empty()) {
-      err << "quorvel: " << where << (refusal.empty() ? RejectionMessage(control) : refusal) << '\n';
+      err << "quorvel: " << where
+          << (refusal.empty()
+                  ? RejectionMessage(control) + NumberHint(options, given, control, !options.batch.empty())
+                  : refusal)
+          << '\n';
       ++rejected;
       if (options.stop_on_error) break;
       continue;
