@@ -226,6 +226,8 @@ TEST(Facade, NumbersAsPrintedDecodeToThemselves) {
       {"036000291452", "", Symbology::UpcA, "036000291452", true},
       {"0-306-40615-2", "", Symbology::Ean13, "9780306406157", true}, // ISBN-10, check character kept
       {"4006381333931+12", "EAN13", Symbology::Ean13, "4006381333931", true},
+      {"977-1234-56700-3", "ISSN", Symbology::Ean13, "9771234567003", true},
+      {"9790230671187", "ISMN", Symbology::Ean13, "9790230671187", true},
       {"4006381333932", "", Symbology::Ean13,
        "EAN-13 refuses the number 4006381333932: check digit should be 1, not 2", false},
       {"036000291453", "UPC-A", Symbology::UpcA, "check digit should be 2, not 3", false},
