@@ -58,6 +58,10 @@ void BarCode::SetBarCodeInput(const std::u16string& input) {
   host_.RaiseEvent(platform::BarcodeInputChange{std::move(old_input)});
 }
 
+void BarCode::SetGS1ElementStrings(bool on) {
+  StoreAndRebuild(state_.GS1ElementStrings, on, u"GS1ElementStrings");
+}
+
 void BarCode::SetUseCheckCode(bool use) {
   StoreAndRebuild(state_.UseCheckCode, use, u"UseCheckCode");
 }
@@ -265,7 +269,10 @@ void BarCode::RebuildBarcode() {
     state_.DisplayText = state_.BarCodeOutput;
     break;
   case qv_BcInput:
-    state_.DisplayText = state_.BarCodeInput;
+    // Element strings are read in brackets, whichever text is shown.
+    state_.DisplayText = state_.GS1ElementStrings && state_.BarCodeStyle == qv_UCC_EAN128
+                             ? state_.BarCodeOutput
+                             : state_.BarCodeInput;
     break;
   default:
     break;

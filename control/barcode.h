@@ -56,6 +56,11 @@ public:
   void SetConvertUPCAtoE(bool convert);
   bool ConvertUPCEtoA() const { return state_.ConvertUPCEtoA; }
   void SetConvertUPCEtoA(bool convert);
+  // Off by default. On, UCC/EAN-128 reads its input as GS1 element strings: it refuses strings
+  // that do not check against the table of application identifiers, encodes the GS character
+  // (29) as the FNC1 separator, and its output (the human-readable line) is the bracketed form.
+  bool GS1ElementStrings() const { return state_.GS1ElementStrings; }
+  void SetGS1ElementStrings(bool on);
   bool DrawUpcEanStandard() const { return state_.DrawUpcEanStandard; }
   void SetDrawUpcEanStandard(bool draw);
   std::int32_t IncludeText() const { return state_.IncludeText; }

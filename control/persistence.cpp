@@ -1,4 +1,4 @@
-// Initialisation, and reading and writing the 34 keys of the property store.
+// Initialisation, and reading and writing the 35 keys of the property store.
 #include "control/barcode.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -151,6 +151,7 @@ void BarCode::InitProperties() {
   state_.ISBNOutput.clear();
   state_.PrinterFont = surface.GetFont();
   state_.Orientation = qv_0;
+  state_.GS1ElementStrings = false;
 }
 
 void BarCode::ReadProperties(platform::PropertyStore& store) {
@@ -222,6 +223,7 @@ void BarCode::ReadProperties(platform::PropertyStore& store) {
     state_.PrinterFont = convert.Font(value, true);
   }
   state_.Orientation = int32(u"Orientation", Int32(1));
+  state_.GS1ElementStrings = boolean(u"GS1ElementStrings", false);
 }
 
 void BarCode::WriteProperties(platform::PropertyStore& store) {
@@ -264,6 +266,8 @@ void BarCode::WriteProperties(platform::PropertyStore& store) {
   store.WriteProperty(u"ISBNOutput", state_.ISBNOutput, std::u16string());
   store.WriteProperty(u"PrinterFont", object(PrinterFont()), std::monostate{});
   store.WriteProperty(u"Orientation", Int32(state_.Orientation), Int32(1));
+  // Written only when on, as the JSON store leaves defaults out: stored forms stay as they were.
+  store.WriteProperty(u"GS1ElementStrings", state_.GS1ElementStrings, false);
 }
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "apps/quorvel/command.h"
 
 #include "apps/quorvel/batch.h"
+#include "apps/quorvel/door.h"
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/help.h"
 #include "apps/quorvel/number.h"
@@ -9,6 +10,8 @@
 #include "apps/quorvel/print_options.h"
 #include "apps/quorvel/session.h"
 #include "apps/quorvel/sheet.h"
+#include "control/properties.h"
+#include "core/closest.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "platform/whole_file.h"
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <tuple>
 #include <unistd.h>
 
 namespace quorvel::apps {
@@ -59,7 +63,10 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_flag("--version", raw.version);
   app.add_option("-s,--style", options.style);
   app.add_option("-d,--data", options.data);
-  app.add_option("--number", options.number);
+  // Without a value in a batch: each line is one.
+  app.add_option("--number", options.number)->expected(0, 1);
+  app.add_option("--gs1", options.gs1)->expected(0, 1);
+  app.add_flag("--as-control-input", options.as_control_input);
   app.add_option("--set", options.settings_given)->allow_extra_args(false);
   app.add_option("--load", options.load);
   app.add_option("--save", options.save);
@@ -128,12 +135,43 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
   if (!options.style.empty()) ParseStyle(options.style);
   if (options.number && options.data)
     throw CLI::ValidationError("--number", "and -d both give the input; give one");
+  if (options.gs1 && (options.data || options.number) && options.batch.empty())
+    throw CLI::ValidationError("--gs1", "and " + std::string(options.data ? "-d" : "--number") +
+                                            " both give the input; give one");
+  if (options.gs1 && !options.style.empty() && ParseStyle(options.style) != qv_UCC_EAN128)
+    throw CLI::ValidationError("--gs1", "is for GS1-128 (UCC/EAN-128), not " +
+                                            StyleDisplayName(ParseStyle(options.style)));
   if (options.batch.empty()) {
     for (const char* name : {"--jobs", "--stop-on-error"})
       if (app.count(name)) throw CLI::ValidationError(name, "is for --batch");
-  } else if (options.data || options.number || options.demo || options.copy) {
-    throw CLI::ValidationError("--batch",
-                               "takes its inputs from the lines; leave out -d, --number, --demo and --copy");
+    if (options.number && options.number->empty())
+      throw CLI::ValidationError("--number",
+                                 "wants the number as printed (without a value it is for --batch)");
+    if (options.gs1 && options.gs1->empty())
+      throw CLI::ValidationError("--gs1", "wants the element strings (without a value it is for --batch)");
+  } else if (options.data || options.demo || options.copy) {
+    throw CLI::ValidationError("--batch", "takes its inputs from the lines; leave out -d, --demo and --copy");
+  } else {
+    for (auto [given, lines, name] : {std::tuple{&options.number, &options.number_lines, "--number"},
+                                      std::tuple{&options.gs1, &options.gs1_lines, "--gs1"}}) {
+      if (!*given) continue;
+      if (!(*given)->empty())
+        throw CLI::ValidationError(name, "takes no value with --batch: each line is one");
+      *lines = true;
+      given->reset();
+    }
+    if (options.number_lines && options.gs1_lines)
+      throw CLI::ValidationError("--number", "and --gs1 both say what the lines are; give one");
+  }
+  if (options.as_control_input &&
+      (options.number || options.gs1 || options.number_lines || options.gs1_lines))
+    throw CLI::ValidationError("--as-control-input",
+                               "is for -d and the lines of a batch, not --number or --gs1");
+  if (IsStandardOutput(options.output)) {
+    if (!options.batch.empty())
+      throw CLI::ValidationError("--output", "- (standard output) takes one picture, not a batch's");
+    if (options.dump)
+      throw CLI::ValidationError("--output", "- (standard output) and --dump would mix; give one");
   }
 }
 
@@ -145,43 +183,33 @@ void OrderSteps(CommandOptions& options, const CLI::App& app) {
     const std::string& name = option->get_name();
     if (name == "--set") {
       options.steps.push_back({Step::kSetting, options.settings_given.at(next_setting++)});
-    } else if ((name == "--style" || name == "--data" || name == "--number") && !style_and_input) {
+    } else if ((name == "--style" || name == "--data" || name == "--number" || name == "--gs1") &&
+               !style_and_input) {
       style_and_input = true;
       options.steps.push_back({Step::kStyleAndInput, {}});
     }
   }
   if (!style_and_input && !options.batch.empty()) options.steps.push_back({Step::kStyleAndInput, {}});
-  if (options.number && options.style.empty()) {
-    const auto style = StyleForNumber(*options.number);
-    if (!style)
-      throw CLI::ValidationError("--number", "cannot tell the style of \"" + Shortened(*options.number) +
-                                                 "\" by its length; give --style");
-    options.style = std::to_string(*style);
-  }
+  if ((options.gs1 || options.gs1_lines) && options.style.empty())
+    options.style = std::to_string(qv_UCC_EAN128);
 }
 
-// A rejected input that reads as a printed number with its check digit: the hint to --number.
-std::string NumberHint(const CommandOptions& options, const BarCode& rejected) {
-  if (!options.data || !HasCheckDigit(rejected.BarCodeStyle())) return {};
-  try {
-    const NumberInput number = ParseNumber(*options.data, rejected.BarCodeStyle());
-    CommandOptions trial = options;
-    trial.copy = false;
-    Session session(trial);
-    session.Build(number.input);
-    if (session.Control().ValidInput() && CheckNumber(session.Control(), number).empty())
-      return " - is the last digit its check digit? use --number " + Shortened(*options.data);
-  } catch (const std::exception&) {
-    // No hint then.
-  }
-  return {};
+// -d without -s or a style from the settings or a store makes the control's default style.
+bool StyleUnsaid(const CommandOptions& options) {
+  if (!options.data || !options.style.empty() || !options.load.empty()) return false;
+  for (const std::string& setting : options.settings_given)
+    if (const PropertyInfo* property = FindProperty(setting.substr(0, setting.find('=')));
+        property && property->name == "BarCodeStyle")
+      return false;
+  return true;
 }
 
 int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   // Every output checked first, so that a failing run writes none of them.
   if (!options.save.empty()) CheckOutputPath("--save", options.save);
   if (!options.print.file.empty()) CheckOutputPath("--print", options.print.file);
-  if (!options.output.empty()) CheckOutputPath("--output", options.output);
+  if (!options.output.empty() && !IsStandardOutput(options.output))
+    CheckOutputPath("--output", options.output);
   CheckDistinct({{"--save", options.save}, {"--print", options.print.file}, {"--output", options.output}});
   std::shared_ptr<platform::PrinterSurface> printer;
   std::shared_ptr<BoundsSurface> bounds;
@@ -194,13 +222,11 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   // Its files appear together or not at all: a failing later one takes the earlier ones back.
   platform::WholeFileBatch files;
   Session session(options, bounds);
-  std::optional<NumberInput> number;
-  if (options.number) number = ParseNumber(*options.number, ParseStyle(options.style));
-  session.Build(number ? std::optional(number->input) : std::nullopt);
+  const GivenInput given = SingleInput(options);
+  session.Build(given.input, given.style);
   BarCode& control = session.Control();
 
-  std::string refusal;
-  if (number) refusal = CheckNumber(control, *number);
+  const std::string refusal = DoorRefusal(options, control, given, false);
   PagePoint at{};
   if (printer && control.ValidInput() && refusal.empty()) {
     const std::int32_t mode = control.PrinterScaleMode();
@@ -220,22 +246,53 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   if (!control.ValidInput() || !refusal.empty()) {
     files.Commit();
     out << dump;
-    err << Message(refusal.empty() ? RejectionMessage(control) + NumberHint(options, control)
-                                   : StyleDisplayName(control.BarCodeStyle()) + " refuses --number " +
-                                         Shortened(*options.number) + ": " + refusal) +
-               '\n';
+    err << Message(refusal.empty() ? RejectionMessage(control) + NumberHint(options, given, control, false)
+                                   : refusal)
+        << '\n';
     return kRejected; // and a printer never finished writes no file
   }
-  if (!options.quiet)
+  if (!options.quiet) {
+    if (StyleUnsaid(options))
+      err << Message("note: no -s given: made " + StyleDisplayName(control.BarCodeStyle()) +
+                     ", the control's default style")
+          << '\n';
     for (const std::string& note : ReadingNotes(control))
       err << Message("note: " + note) << '\n';
+  }
   if (printer) printer->Finish();
-  if (!options.output.empty())
+  if (IsStandardOutput(options.output))
+    WritePicture(session, PictureFormatFor(options, options.output), out, options.dpi);
+  else if (!options.output.empty())
     WritePicture(session, PictureFormatFor(options, options.output), options.output, options.dpi);
   files.Commit();
   if (options.copy) control.CopyToClipboard();
   out << dump;
   return kAccepted;
+}
+
+// Why the parser found arguments it did not expect: the first unknown option with the closest known
+// ones, or the first value without an option. CLI11 would list them in the parser's reversed order.
+std::string UnexpectedArguments(const CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> known;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames())
+      known.push_back("--" + name);
+    for (const std::string& name : option->get_snames())
+      known.push_back("-" + name);
+  }
+  for (const std::string& arg : args) {
+    if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.') continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+    std::string message = "unknown option " + Shortened(name);
+    const std::vector<std::string> closest = ClosestNames(name, known);
+    for (std::size_t i = 0; i < closest.size(); ++i)
+      message += (i == 0 ? "; did you mean " : ", ") + closest[i];
+    return message + (closest.empty() ? "" : "?");
+  }
+  for (const std::string& arg : app.remaining())
+    return "unexpected argument \"" + Shortened(arg) + "\": each value follows its option";
+  return "unexpected arguments";
 }
 
 } // namespace
@@ -268,6 +325,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return RunSingle(options, out, err);
   } catch (const CLI::ValidationError& e) {
     err << Message(e.what()) << '\n';
+  } catch (const CLI::ExtrasError&) {
+    err << Message(UnexpectedArguments(app, args)) << '\n' << kUsage;
   } catch (const CLI::ParseError& e) {
     err << Message(e.what()) << '\n' << kUsage;
   } catch (const Error& e) {

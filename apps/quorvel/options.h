@@ -38,6 +38,10 @@ struct CommandOptions {
   std::string style;
   std::optional<std::string> data;
   std::optional<std::string> number;
+  std::optional<std::string> gs1;          // element strings in brackets
+  bool number_lines = false;               // --batch with --number: each line a number as printed
+  bool gs1_lines = false;                  // --batch with --gs1: each line element strings
+  bool as_control_input = false;           // take the control's reading where it is another number
   std::vector<std::string> settings_given; // --set, as given
   std::vector<Step> steps;
   std::string load, save;

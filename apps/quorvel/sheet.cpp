@@ -2,8 +2,8 @@
 
 #include "apps/quorvel/batch.h"
 #include "apps/quorvel/bounds_surface.h"
+#include "apps/quorvel/door.h"
 #include "apps/quorvel/dump.h"
-#include "apps/quorvel/number.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/print_options.h"
 #include "apps/quorvel/session.h"
@@ -145,22 +145,23 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
 
   std::size_t placed = 0, rejected = 0;
   for (const BatchLine& line : lines) {
-    std::optional<NumberInput> number;
-    if (options.number) number = ParseNumber(*options.number, ParseStyle(options.style));
-    const std::optional<std::string> input = number                  ? std::optional(number->input)
-                                             : options.batch.empty() ? std::nullopt
-                                                                     : std::optional(line.data);
-    if (line.n == 1 || !input) {
-      session.Build(input);
+    const GivenInput given = options.batch.empty() ? SingleInput(options) : LineInput(options, line.data);
+    // A number's own style (told by its length) may differ from the line's before.
+    if (line.n == 1 || !given.input || given.style != options.style) {
+      session.Build(given.input, given.style);
     } else {
-      session.ChangeInput(*input);
+      session.ChangeInput(*given.input);
     }
     BarCode& control = session.Control();
-    const std::string refusal = number ? CheckNumber(control, *number) : "";
+    const std::string refusal = DoorRefusal(options, control, given, !options.batch.empty());
     const std::string where = options.batch.empty() ? "" : "line " + std::to_string(line.number) + ": ";
     if (options.dump) out << DumpJson(control, false) << '\n';
     if (!control.ValidInput() || !refusal.empty()) {
-      err << "quorvel: " << where << (refusal.empty() ? RejectionMessage(control) : refusal) << '\n';
+      err << "quorvel: " << where
+          << (refusal.empty()
+                  ? RejectionMessage(control) + NumberHint(options, given, control, !options.batch.empty())
+                  : refusal)
+          << '\n';
       ++rejected;
       if (options.stop_on_error) break;
       continue;

@@ -8,6 +8,8 @@ class Error(Exception):
     """A platform fault: an unknown style, property or format, a file that cannot be written."""
 
 def picture_formats() -> list[str]: ...
+def styles() -> list[dict]:
+    """The 36 styles: number, name, display_name and aliases each."""
 
 Setting = Union[str, int, float, bool]
 Length = float  # millimetres
@@ -15,7 +17,15 @@ Length = float  # millimetres
 class Symbol:
     """A barcode of a style holding data; settings are the control's properties by name."""
 
-    def __init__(self, style: Union[str, int], data: str = "", **settings: Setting) -> None: ...
+    def __init__(
+        self, style: Union[str, int], data: str = "", *, as_control_input: bool = False, **settings: Setting
+    ) -> None: ...
+    @staticmethod
+    def from_number(number: str, style: Union[str, int, None] = None, **settings: Setting) -> Symbol:
+        """A number as printed, with its check digit; the style by its length when not given."""
+    @staticmethod
+    def gs1(element_strings: str, **settings: Setting) -> Symbol:
+        """GS1 element strings in brackets, checked, as UCC/EAN-128 with FNC1 separators."""
     def set(self, name: str, value: Setting) -> None: ...
     def get(self, name: str) -> str: ...
     def resize(self, width: int, height: int) -> None: ...
