@@ -1,6 +1,7 @@
 #include "apps/quorvel/command.h"
 
 #include "apps/quorvel/batch.h"
+#include "apps/quorvel/dots.h"
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/help.h"
 #include "apps/quorvel/number.h"
@@ -49,7 +50,7 @@ int ListStyles(std::ostream& out) {
 }
 
 struct RawOptions {
-  std::string width, height, dpi, printer_dpi, print_height, print_module;
+  std::string width, height, dpi, printer_dpi, print_height, print_module, dots, bar_reduction;
   bool help = false, version = false, list_styles = false;
 };
 
@@ -80,6 +81,9 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_option("--print-height", raw.print_height);
   app.add_option("--print-module", raw.print_module);
   app.add_option("--print-ratio", options.print.ratio)->check(CLI::IsMember({2, 3}));
+  app.add_option("--dots", raw.dots);
+  app.add_option("--bar-reduction", raw.bar_reduction);
+  app.add_flag("--fit", options.print.fit);
   app.add_option("--batch", options.batch);
   app.add_option("--sheet", options.print.sheet);
   app.add_option("--label", options.print.label);
@@ -114,9 +118,21 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
       throw CLI::ValidationError("--at", "is for one symbol; a sheet centres each in its label");
     ParseSheet(options.print);
   }
-  for (const char* name :
-       {"--printer-dpi", "--page", "--at", "--print-height", "--print-module", "--print-ratio"})
+  for (const char* name : {"--printer-dpi", "--page", "--at", "--print-height", "--print-module",
+                           "--print-ratio", "--dots", "--bar-reduction", "--fit"})
     if (app.count(name) && !printing) throw CLI::ValidationError(name, "needs --print FILE");
+  if (!raw.dots.empty()) {
+    if (!raw.print_module.empty())
+      throw CLI::ValidationError("--dots", "and --print-module both give the module");
+    options.print.dots = ParseDots("--dots", raw.dots, 1);
+  }
+  if (!raw.bar_reduction.empty())
+    options.print.bar_reduction = ParseDots("--bar-reduction", raw.bar_reduction, 0);
+  if (options.print.fit)
+    for (const char* name : {"--dots", "--print-module", "--at"})
+      if (app.count(name))
+        throw CLI::ValidationError(
+            "--fit", std::string("chooses the module and centres the symbol; leave out ") + name);
   if (!raw.printer_dpi.empty())
     options.print.dots_per_inch = ParseBoundedNumber("--printer-dpi", raw.printer_dpi, 1, 9600);
   if (!raw.print_height.empty())
@@ -202,12 +218,32 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   std::string refusal;
   if (number) refusal = CheckNumber(control, *number);
   PagePoint at{};
+  std::string module_note;
   if (printer && control.ValidInput() && refusal.empty()) {
     const std::int32_t mode = control.PrinterScaleMode();
-    at = ResolveAt(options.print, *printer, mode);
+    const float height = ResolveLength(options.print.height, *printer, mode);
+    PrintModule module;
+    if (options.print.fit) {
+      module = FitModule(options.print, control, *bounds, *printer, page.width_mm, page.height_mm);
+      // Centred as measured at the page's corner.
+      bounds->Begin(false);
+      control.BarcodePrint(0, 0, u"", -1, height, module.module, options.print.ratio);
+      const Extent symbol = bounds->Drawn();
+      bounds->Begin(true);
+      at = {static_cast<float>(printer->ScaleX((page.width_mm - symbol.Width()) / 2 - symbol.left,
+                                               platform::kUnitMillimeters, mode)),
+            static_cast<float>(printer->ScaleY((page.height_mm - symbol.Height()) / 2 - symbol.top,
+                                               platform::kUnitMillimeters, mode))};
+    } else {
+      module = ChooseModule(options.print, control, *printer);
+      at = ResolveAt(options.print, *printer, mode);
+    }
+    CheckBarReduction(options.print, control, *printer, module.module);
+    module_note = module.note;
+    bounds->SetBarReduction(options.print.bar_reduction);
     // Its overrides are lasting property changes, which the store and the dump then show.
-    control.BarcodePrint(at.x, at.y, u"", -1, ResolveLength(options.print.height, *printer, mode),
-                         ResolveLength(options.print.module, *printer, mode), options.print.ratio);
+    control.BarcodePrint(at.x, at.y, u"", -1, height, module.module, options.print.ratio);
+    bounds->Flush();
     if (control.ValidInput()) CheckOnPage(bounds->Drawn(), page);
   }
   if (!options.save.empty()) {
@@ -226,10 +262,12 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
                '\n';
     return kRejected; // and a printer never finished writes no file
   }
-  if (!options.quiet)
+  if (!options.quiet) {
     for (const std::string& note : ReadingNotes(control))
       err << Message("note: " + note) << '\n';
-  if (printer) printer->Finish();
+    if (!module_note.empty()) err << Message("note: " + module_note) << '\n';
+  }
+  if (printer) FinishPrint(*printer, options.print);
   if (!options.output.empty())
     WritePicture(session, PictureFormatFor(options, options.output), options.output, options.dpi);
   files.Commit();

@@ -1,6 +1,8 @@
 #include "apps/quorvel/print_options.h"
 
+#include "apps/quorvel/zpl.h"
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -38,8 +40,23 @@ platform::PageSetup ParsePageSize(const PrintRequest& request) {
 }
 
 std::shared_ptr<platform::PrinterSurface> CreatePrinter(const PrintRequest& request) {
+  platform::PageSetup page = ParsePageSize(request);
+  if (IsZplPath(request.file)) {
+    if (page.dots_per_inch == 0) page.dots_per_inch = kLabelPrinterDotsPerInch;
+    return std::make_shared<platform::PrinterSurface>(platform::PrintTarget::kPng, request.file, page);
+  }
   return std::make_shared<platform::PrinterSurface>(platform::PrintTargetForPath(request.file), request.file,
-                                                    ParsePageSize(request));
+                                                    page);
+}
+
+void FinishPrint(platform::PrinterSurface& printer, const PrintRequest& request) {
+  if (!IsZplPath(request.file)) {
+    printer.Finish();
+    return;
+  }
+  // The raster page is never finished as a picture of its own.
+  const std::string label = ZplLabel(printer.GetImage());
+  platform::WriteWholeFile(request.file, {reinterpret_cast<const std::uint8_t*>(label.data()), label.size()});
 }
 
 PagePoint ResolveAt(const PrintRequest& request, const platform::Surface& printer, std::int32_t scale_mode) {

@@ -2,6 +2,7 @@
 
 #include "apps/quorvel/batch.h"
 #include "apps/quorvel/bounds_surface.h"
+#include "apps/quorvel/dots.h"
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/number.h"
 #include "apps/quorvel/outputs.h"
@@ -12,8 +13,10 @@
 #include "platform/whole_file.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 
 namespace quorvel::apps {
 
@@ -119,6 +122,23 @@ SheetLayout ParseSheet(const PrintRequest& request) {
   return layout;
 }
 
+namespace {
+
+// A module asked for by --print-module, --dots, a --set of PrinterLineWidth or a loaded store;
+// without one the labels are filled.
+bool ModuleGiven(const CommandOptions& options) {
+  constexpr std::string_view kModule = "printerlinewidth=";
+  for (const std::string& setting : options.settings_given) {
+    std::string name = setting.substr(0, kModule.size());
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == kModule) return true;
+  }
+  return options.print.module || options.print.dots > 0 || !options.load.empty();
+}
+
+} // namespace
+
 int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   const SheetLayout layout = ParseSheet(options.print);
   std::vector<BatchLine> lines;
@@ -141,7 +161,10 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
     throw Error("--print: an SVG or PNG file holds one page of " + std::to_string(layout.LabelsPerPage()) +
                 " labels, not " + std::to_string(lines.size()) + "; print to .pdf or .ps");
   const auto bounds = std::make_shared<BoundsSurface>(printer);
+  bounds->SetBarReduction(options.print.bar_reduction);
   Session session(options, bounds);
+  const bool fit = options.print.fit || !ModuleGiven(options);
+  std::string last_note;
 
   std::size_t placed = 0, rejected = 0;
   for (const BatchLine& line : lines) {
@@ -171,9 +194,16 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
 
     // Measured where it falls at the page's corner, then printed centred in its label.
     const std::int32_t mode = control.PrinterScaleMode();
+    const PrintModule module =
+        fit ? FitModule(options.print, control, *bounds, *printer, layout.label_width, layout.label_height)
+            : ChooseModule(options.print, control, *printer);
+    CheckBarReduction(options.print, control, *printer, module.module);
+    if (!options.quiet && !module.note.empty() && module.note != last_note)
+      err << "quorvel: " << where << "note: " << module.note << '\n';
+    last_note = module.note;
     bounds->Begin(false);
-    control.BarcodePrint(0, 0, u"", -1, ResolveLength(options.print.height, *printer, mode),
-                         ResolveLength(options.print.module, *printer, mode), options.print.ratio);
+    control.BarcodePrint(0, 0, u"", -1, ResolveLength(options.print.height, *printer, mode), module.module,
+                         options.print.ratio);
     const Extent symbol = bounds->Drawn();
     if (symbol.Empty()) continue;
     if (symbol.Width() > layout.label_width + kSlack || symbol.Height() > layout.label_height + kSlack)
@@ -199,7 +229,8 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
     session.Control().WriteProperties(store);
     store.Save(options.save);
   }
-  if (placed > 0) printer->Finish();
+  bounds->Flush();
+  if (placed > 0) FinishPrint(*printer, options.print);
   files.Commit();
   if (!options.batch.empty()) {
     const std::size_t pages = placed == 0 ? 0 : (placed - 1) / layout.LabelsPerPage() + 1;
