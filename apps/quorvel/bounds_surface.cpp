@@ -51,14 +51,27 @@ void BoundsSurface::Hold(double x1, double y1, double x2, double y2, Colour colo
   const auto near = [](double a, double b, double pixel) { return std::abs(a - b) < pixel / 16; };
   HeldBar box{true, 0, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour};
   HeldBar& h = held_;
+  // A turned symbol draws its modules from right to left or from the bottom up.
   if (h.any && h.colour == colour) {
-    if (h.run != 2 && near(h.y1, box.y1, py) && near(h.y2, box.y2, py) && near(h.x2 + px, box.x1, px)) {
-      h.x2 = box.x2, h.run = 1;
-      return;
+    if (h.run != 2 && near(h.y1, box.y1, py) && near(h.y2, box.y2, py)) {
+      if (near(h.x2 + px, box.x1, px)) {
+        h.x2 = box.x2, h.run = 1;
+        return;
+      }
+      if (near(box.x2 + px, h.x1, px)) {
+        h.x1 = box.x1, h.run = 1;
+        return;
+      }
     }
-    if (h.run != 1 && near(h.x1, box.x1, px) && near(h.x2, box.x2, px) && near(h.y2 + py, box.y1, py)) {
-      h.y2 = box.y2, h.run = 2;
-      return;
+    if (h.run != 1 && near(h.x1, box.x1, px) && near(h.x2, box.x2, px)) {
+      if (near(h.y2 + py, box.y1, py)) {
+        h.y2 = box.y2, h.run = 2;
+        return;
+      }
+      if (near(box.y2 + py, h.y1, py)) {
+        h.y1 = box.y1, h.run = 2;
+        return;
+      }
     }
   }
   Flush();

@@ -1,0 +1,292 @@
+// quorvel for label printers: ZPL labels turned back into pictures by a decoder of our own, labels
+// filled by --fit, bars narrowed by --bar-reduction, all read by the independent reader.
+#include "platform/png.h"
+#include "support/command_runner.h"
+#include "support/reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunQuorvel;
+using testing::Symbology;
+
+class LabelPrinter : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!testing::kHaveCommand) GTEST_SKIP() << "the quorvel command is not built";
+    folder_ = fs::temp_directory_path() / ("quorvel-label-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+  std::string File(const std::string& name) const { return (folder_ / name).string(); }
+
+  fs::path folder_;
+};
+
+struct Zpl {
+  int width = 0, height = 0; // ^PW and ^LL
+  platform::Image picture;   // of the ^GFA field at ^FO0,0
+};
+
+std::optional<int> NumberAfter(const std::string& text, const std::string& command) {
+  const std::size_t at = text.find(command);
+  if (at == std::string::npos) return std::nullopt;
+  return std::stoi(text.substr(at + command.size()));
+}
+
+// A label of one uncompressed ^GFA field as a picture: a set bit is a black dot, the leftmost dot
+// of a byte its high bit. Anything else in the field fails the decoding.
+std::optional<Zpl> DecodeZpl(const std::string& text) {
+  if (text.rfind("^XA", 0) != 0 || text.find("^XZ") == std::string::npos) return std::nullopt;
+  const auto width = NumberAfter(text, "^PW"), height = NumberAfter(text, "^LL");
+  const std::size_t field = text.find("^FO0,0^GFA,");
+  if (!width || !height || field == std::string::npos) return std::nullopt;
+  std::istringstream head(text.substr(field + 11));
+  long total = 0, again = 0, row_bytes = 0;
+  char comma1 = 0, comma2 = 0, comma3 = 0;
+  head >> total >> comma1 >> again >> comma2 >> row_bytes >> comma3;
+  if (!head || comma1 != ',' || comma2 != ',' || comma3 != ',' || total != again || row_bytes <= 0 ||
+      total % row_bytes != 0)
+    return std::nullopt;
+  const std::size_t data = text.find(',', text.find(',', text.find(',', field + 11) + 1) + 1) + 1;
+  const std::size_t end = text.find("^FS", data);
+  if (end == std::string::npos) return std::nullopt;
+  std::vector<int> nibbles;
+  for (std::size_t i = data; i < end; ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    nibbles.push_back(std::stoi(std::string(1, c), nullptr, 16));
+  }
+  if (static_cast<long>(nibbles.size()) != 2 * total) return std::nullopt;
+  Zpl zpl{*width, *height, {static_cast<int>(row_bytes * 8), static_cast<int>(total / row_bytes), {}}};
+  for (std::size_t byte = 0; byte < nibbles.size() / 2; ++byte) {
+    const int bits = nibbles[2 * byte] << 4 | nibbles[2 * byte + 1];
+    for (int bit = 0; bit < 8; ++bit)
+      zpl.picture.pixels.push_back(bits & (0x80 >> bit) ? 0x000000u : 0xFFFFFFu);
+  }
+  return zpl;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool Dark(std::uint32_t pixel) {
+  return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 128;
+}
+
+// Dark runs along a row (or down a column): first dot and length.
+std::vector<std::pair<int, int>> Runs(const platform::Image& image, int line, bool down = false) {
+  std::vector<std::pair<int, int>> runs;
+  const int length = down ? image.height : image.width;
+  for (int i = 0; i < length; ++i) {
+    if (!Dark(down ? image.At(line, i) : image.At(i, line))) continue;
+    if (runs.empty() || runs.back().first + runs.back().second != i) runs.push_back({i, 0});
+    ++runs.back().second;
+  }
+  return runs;
+}
+
+std::vector<std::pair<int, int>> ModuleRuns(const std::string& modules) {
+  std::vector<std::pair<int, int>> runs;
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    if (modules[i] != '1') continue;
+    if (i == 0 || modules[i - 1] != '1') runs.push_back({static_cast<int>(i), 0});
+    ++runs.back().second;
+  }
+  return runs;
+}
+
+struct Symbol {
+  std::string style, data, read;
+  Symbology symbology;
+};
+const Symbol kSymbols[] = {
+    {"CODE128", "1234", "1234", Symbology::Code128},
+    {"EAN13", "400638133393", "4006381333931", Symbology::Ean13},
+    {"CODE39", "AB", "ABL", Symbology::Code39},
+};
+
+TEST_F(LabelPrinter, AZplLabelDecodesAtEachResolution) {
+  for (const int dpi : {203, 300, 600})
+    for (const Symbol& symbol : kSymbols) {
+      SCOPED_TRACE(symbol.style + " at " + std::to_string(dpi));
+      const std::string zpl = File("label.zpl");
+      const testing::CommandRun run = RunQuorvel(
+          {"-s", symbol.style, "-d", symbol.data, "--print", zpl, "--page", "50x25mm", "--printer-dpi",
+           std::to_string(dpi), "--print-module", "0.25mm", "--print-height", "15mm", "--at", "5mm,2mm"});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::optional<Zpl> label = DecodeZpl(Contents(zpl));
+      ASSERT_TRUE(label);
+      EXPECT_EQ(label->width, std::lround(50 / 25.4 * dpi));
+      EXPECT_EQ(label->height, std::lround(25 / 25.4 * dpi));
+      EXPECT_EQ(label->picture.height, label->height);
+      EXPECT_EQ((label->picture.width + 7) / 8, (label->width + 7) / 8);
+      const testing::Reading reading = testing::Read(label->picture, symbol.symbology);
+      ASSERT_TRUE(reading.found);
+      EXPECT_EQ(reading.text, symbol.read);
+    }
+  // Without --printer-dpi, a label printer's 203.
+  const testing::CommandRun run = RunQuorvel(
+      {"-s", "CODE128", "-d", "1234", "--print", File("plain.zpl"), "--page", "50x25mm", "--at", "5mm,2mm"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::optional<Zpl> label = DecodeZpl(Contents(File("plain.zpl")));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->width, 400);
+}
+
+// --fit: the largest module with which symbol, text and quiet zones fit, so that one more dot
+// would not; the symbol centred.
+TEST_F(LabelPrinter, FitFillsTheLabelWithinOneModule) {
+  const double label_mm = 50;
+  const double quiet[] = {10, 7, 10}; // modules each side, as kSymbols
+  for (const int dpi : {203, 300})
+    for (std::size_t s = 0; s < std::size(kSymbols); ++s) {
+      const Symbol& symbol = kSymbols[s];
+      SCOPED_TRACE(symbol.style + " at " + std::to_string(dpi));
+      const auto print = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"-s",
+                                         symbol.style,
+                                         "-d",
+                                         symbol.data,
+                                         "--print",
+                                         File("fit.png"),
+                                         "--page",
+                                         "50x25mm",
+                                         "--printer-dpi",
+                                         std::to_string(dpi),
+                                         "--print-height",
+                                         "12mm",
+                                         "--dump",
+                                         "-q"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunQuorvel(args);
+      };
+      const testing::CommandRun fit = print({"--fit"});
+      ASSERT_EQ(fit.status, 0) << fit.err;
+      const platform::Image page = platform::ReadPng(File("fit.png"));
+      const auto ink = [](const platform::Image& image) {
+        int left = image.width, right = -1;
+        for (int y = 0; y < image.height; ++y)
+          for (int x = 0; x < image.width; ++x)
+            if (Dark(image.At(x, y))) left = std::min(left, x), right = std::max(right, x);
+        return std::pair{left, right};
+      };
+      const auto [left, right] = ink(page);
+      const std::string modules = nlohmann::json::parse(fit.out)["Modules"];
+      const std::vector<std::pair<int, int>> bars = ModuleRuns(modules);
+      const std::vector<std::pair<int, int>> printed = Runs(page, static_cast<int>(8 / 25.4 * dpi));
+      ASSERT_EQ(printed.size(), bars.size());
+      const int dots = printed[0].second / bars[0].second;
+      ASSERT_GE(dots, 1);
+      const double label_dots = label_mm / 25.4 * dpi;
+      EXPECT_LE(right - left + 1 + 2 * quiet[s] * dots, label_dots + 1);
+      EXPECT_NEAR(left, page.width - 1 - right, 2); // centred to a dot
+      const testing::Reading reading = testing::Read(page, symbol.symbology);
+      ASSERT_TRUE(reading.found);
+      EXPECT_EQ(reading.text, symbol.read);
+
+      // One dot more and the symbol with its quiet zones is wider than the label.
+      const testing::CommandRun bigger = print({"--dots", std::to_string(dots + 1), "--at", "0,0"});
+      if (bigger.status == 0) {
+        const auto [wide_left, wide_right] = ink(platform::ReadPng(File("fit.png")));
+        EXPECT_GT(wide_right - wide_left + 1 + 2 * quiet[s] * (dots + 1), label_dots);
+      } else {
+        EXPECT_NE(bigger.err.find("does not lie wholly on the page"), std::string::npos) << bigger.err;
+      }
+    }
+}
+
+TEST_F(LabelPrinter, BarReductionTakesItsDotsOffEveryBar) {
+  struct Row {
+    std::string orientation;
+    bool down; // bars across the page's height
+  };
+  for (const Row& row : {Row{"qv_0", false}, Row{"qv_90", true}}) {
+    SCOPED_TRACE(row.orientation);
+    const testing::CommandRun run = RunQuorvel({"-s",
+                                                "CODE128",
+                                                "-d",
+                                                "1234",
+                                                "--set",
+                                                "Orientation=" + row.orientation,
+                                                "--print",
+                                                File("narrow.png"),
+                                                "--page",
+                                                "60x60mm",
+                                                "--printer-dpi",
+                                                "203",
+                                                "--dots",
+                                                "3",
+                                                "--bar-reduction",
+                                                "1",
+                                                "--print-height",
+                                                "15mm",
+                                                "--at",
+                                                "10mm,10mm",
+                                                "--dump"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const platform::Image page = platform::ReadPng(File("narrow.png"));
+    const std::vector<std::pair<int, int>> bars = ModuleRuns(nlohmann::json::parse(run.out)["Modules"]);
+    const std::vector<std::pair<int, int>> printed = Runs(page, static_cast<int>(15 / 25.4 * 203), row.down);
+    ASSERT_EQ(printed.size(), bars.size());
+    // Turned a quarter, the symbol starts at the bottom; each bar keeps its near edge on the grid.
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+      const std::size_t j = row.down ? bars.size() - 1 - i : i;
+      EXPECT_EQ(printed[j].second, 3 * bars[i].second - 1) << i;
+      if (!row.down) {
+        EXPECT_EQ(printed[i].first - printed[0].first, 3 * (bars[i].first - bars[0].first)) << i;
+      }
+    }
+    const testing::Reading reading = testing::Read(page, Symbology::Code128);
+    ASSERT_TRUE(reading.found);
+    EXPECT_EQ(reading.text, "1234");
+  }
+}
+
+TEST_F(LabelPrinter, RefusesWhatCannotPrint) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string png = File("no.png");
+  const Row rows[] = {
+      {{"--print", png, "--dots", "2", "--print-module", "0.25mm"}, "both give the module"},
+      {{"--print", png, "--dots", "0"}, "--dots"},
+      {{"--print", png, "--dots", "1.5"}, "whole dots"},
+      {{"--print", png, "--fit", "--at", "1,1"}, "leave out --at"},
+      {{"--print", png, "--dots", "2", "--bar-reduction", "2"}, "leaves nothing of a bar"},
+      {{"--print", png, "--page", "10x10mm", "--fit"}, "does not fit"},
+      {{"--fit"}, "needs --print"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    std::vector<std::string> args = {"-s", "CODE128", "-d", "1234"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const testing::CommandRun run = RunQuorvel(args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(folder_));
+  }
+}
+
+} // namespace
+} // namespace quorvel
