@@ -8,6 +8,8 @@
 #include "apps/quorvel/options.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/print_options.h"
+#include "apps/quorvel/queue.h"
+#include "apps/quorvel/queue_job.h"
 #include "apps/quorvel/session.h"
 #include "apps/quorvel/sheet.h"
 #include "platform/error.h"
@@ -51,7 +53,7 @@ int ListStyles(std::ostream& out) {
 
 struct RawOptions {
   std::string width, height, dpi, printer_dpi, print_height, print_module, dots, bar_reduction;
-  bool help = false, version = false, list_styles = false;
+  bool help = false, version = false, list_styles = false, list_printers = false;
 };
 
 void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
@@ -84,6 +86,9 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_option("--dots", raw.dots);
   app.add_option("--bar-reduction", raw.bar_reduction);
   app.add_flag("--fit", options.print.fit);
+  app.add_option("--printer", options.print.queue)->expected(0, 1);
+  app.add_flag("--raw", options.print.raw);
+  app.add_flag("--list-printers", raw.list_printers);
   app.add_option("--batch", options.batch);
   app.add_option("--sheet", options.print.sheet);
   app.add_option("--label", options.print.label);
@@ -109,18 +114,20 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
                                            " (or a length that makes them), not \"" +
                                            Shortened((*length)->text) + "\"");
   }
-  const bool printing = !options.print.file.empty();
+  if (options.print.queue) CheckQueueOptions(options);
+  const bool printing = !options.print.file.empty() || options.print.queue;
   for (const char* name : {"--label", "--margins", "--gap"})
     if (app.count(name) && options.print.sheet.empty()) throw CLI::ValidationError(name, "needs --sheet");
   if (!options.print.sheet.empty()) {
-    if (!printing) throw CLI::ValidationError("--sheet", "needs --print FILE");
+    if (!printing) throw CLI::ValidationError("--sheet", "needs --print FILE or --printer");
     if (app.count("--at"))
       throw CLI::ValidationError("--at", "is for one symbol; a sheet centres each in its label");
     ParseSheet(options.print);
   }
   for (const char* name : {"--printer-dpi", "--page", "--at", "--print-height", "--print-module",
                            "--print-ratio", "--dots", "--bar-reduction", "--fit"})
-    if (app.count(name) && !printing) throw CLI::ValidationError(name, "needs --print FILE");
+    if (app.count(name) && !printing) throw CLI::ValidationError(name, "needs --print FILE or --printer");
+  if (options.print.raw && !options.print.queue) throw CLI::ValidationError("--raw", "needs --printer");
   if (!raw.dots.empty()) {
     if (!raw.print_module.empty())
       throw CLI::ValidationError("--dots", "and --print-module both give the module");
@@ -299,8 +306,13 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kAccepted;
     }
     if (raw.list_styles) return ListStyles(out);
+    if (raw.list_printers) return ListPrinters(out);
     CheckOptions(options, raw, app);
     OrderSteps(options, app);
+    if (options.print.queue)
+      return RunQueueJob(options, err, [&](const CommandOptions& job) {
+        return job.print.sheet.empty() ? RunSingle(job, out, err) : RunSheet(job, out, err);
+      });
     if (!options.print.sheet.empty()) return RunSheet(options, out, err);
     if (!options.batch.empty()) return RunBatch(options, out, err, &err == &std::cerr && ::isatty(2));
     return RunSingle(options, out, err);
