@@ -105,6 +105,19 @@ PYBIND11_MODULE(_quorvel, m) {
              std::pair<double, double> page,
              double dpi) { return BytesOrNone(s.PrintBytes(format, Page(at, module, height, page, dpi))); },
           py::arg("format"), py::kw_only(), at, module, height, page, dpi)
+      .def(
+          "print_to_queue",
+          [](Symbol& s, const std::string& queue, std::pair<double, double> at, double module, double height,
+             std::pair<double, double> page, double dpi) -> py::object {
+            const auto job = s.PrintToQueue(queue, Page(at, module, height, page, dpi));
+            if (!job) return py::none();
+            py::dict result;
+            result["id"] = job->id;
+            result["state"] = job->state;
+            result["reason"] = job->reason;
+            return result;
+          },
+          py::arg("queue") = "", py::kw_only(), at, module, height, page, dpi)
       .def("__copy__", [](const Symbol& s) { return Symbol(s); })
       .def("__deepcopy__", [](const Symbol& s, const py::dict&) { return Symbol(s); })
       .def("__repr__", [](const Symbol& s) {

@@ -2,6 +2,7 @@
 // configuration on a socket in a temporary folder, whose queues hand each job to a backend that
 // writes it to a file. No queue of the system is touched.
 #include "platform/png.h"
+#include "quorvel/quorvel.h"
 #include "support/command_runner.h"
 #include "support/reader.h"
 #include "support/zpl_decoder.h"
@@ -44,6 +45,20 @@ std::string Contents(const fs::path& path) {
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Rasterised by poppler and read; skipped without poppler.
+void ExpectPdfReads(const fs::path& pdf, const fs::path& folder, const std::string& text) {
+  if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) return;
+  const fs::path stem = folder / "raster";
+  ASSERT_EQ(
+      std::system(
+          ("pdftoppm -r 300 -gray -png -singlefile '" + pdf.string() + "' '" + stem.string() + "'").c_str()),
+      0);
+  const testing::Reading reading =
+      testing::Read(platform::ReadPng(stem.string() + ".png"), testing::Symbology::Code128);
+  ASSERT_TRUE(reading.found);
+  EXPECT_EQ(reading.text, text);
 }
 
 class PrintQueue : public ::testing::Test {
@@ -136,17 +151,7 @@ TEST_F(PrintQueue, APageAndALabelThroughTheQueueDecode) {
   EXPECT_TRUE(Has(page.err, "on office submitted")) << page.err;
   EXPECT_TRUE(Has(page.err, "on office done")) << page.err;
   ASSERT_EQ(Contents(Out("office")).rfind("%PDF", 0), 0u);
-  if (std::system("pdftoppm -v > /dev/null 2>&1") == 0) {
-    const fs::path stem = root_ / "raster";
-    ASSERT_EQ(std::system(("pdftoppm -r 300 -gray -png -singlefile '" + Out("office").string() + "' '" +
-                           stem.string() + "'")
-                              .c_str()),
-              0);
-    const testing::Reading reading =
-        testing::Read(platform::ReadPng(stem.string() + ".png"), testing::Symbology::Code128);
-    ASSERT_TRUE(reading.found);
-    EXPECT_EQ(reading.text, "Queue-128");
-  }
+  ExpectPdfReads(Out("office"), root_, "Queue-128");
 
   // A label printer's queue, the ZPL label sent as it is.
   const testing::CommandRun label =
@@ -161,6 +166,30 @@ TEST_F(PrintQueue, APageAndALabelThroughTheQueueDecode) {
   const testing::Reading reading = testing::Read(zpl->picture, testing::Symbology::Ean13);
   ASSERT_TRUE(reading.found);
   EXPECT_EQ(reading.text, "4006381333931");
+}
+
+TEST_F(PrintQueue, TheFacadeAndPythonPrintToAQueue) {
+  AddQueue("office", "capture:" + Out("office").string(), true);
+  ::unsetenv("LPDEST"), ::unsetenv("PRINTER");
+  Symbol symbol("Code128", "Facade-1");
+  const std::optional<QueueJob> job = symbol.PrintToQueue("", {.x_mm = 5, .y_mm = 5});
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->state, "done") << job->reason;
+  EXPECT_GT(job->id, 0);
+  ExpectPdfReads(Out("office"), root_, "Facade-1");
+  EXPECT_FALSE(Symbol("EAN13", "12").PrintToQueue("office"));
+  EXPECT_THROW(symbol.PrintToQueue("nowhere"), Error);
+
+#ifdef QUORVEL_PYTHON
+  fs::remove(Out("office"));
+  const std::string script = "import quorvel; print(quorvel.Symbol('Code128', 'Python-1')"
+                             ".print_to_queue('office', at=(5, 5))['state'])";
+  const std::string command = "PYTHONPATH='" QUORVEL_PYTHON_PATH "' '" QUORVEL_PYTHON "' -c \"" + script +
+                              "\" > '" + (root_ / "python.out").string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << Contents(root_ / "python.out");
+  EXPECT_EQ(Contents(root_ / "python.out"), "done\n");
+  ExpectPdfReads(Out("office"), root_, "Python-1");
+#endif
 }
 
 TEST_F(PrintQueue, AFailedJobAndAMissingQueueAreReported) {

@@ -8,7 +8,6 @@
 #include "apps/quorvel/options.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/print_options.h"
-#include "apps/quorvel/queue.h"
 #include "apps/quorvel/queue_job.h"
 #include "apps/quorvel/session.h"
 #include "apps/quorvel/sheet.h"

@@ -1,8 +1,8 @@
 #include "apps/quorvel/queue_job.h"
 
-#include "apps/quorvel/queue.h"
 #include "apps/quorvel/zpl.h"
 #include "platform/error.h"
+#include "platform/print_queue.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -43,7 +43,7 @@ void CheckQueueOptions(const CommandOptions& options) {
 }
 
 int ListPrinters(std::ostream& out) {
-  for (const QueueInfo& queue : ListQueues()) {
+  for (const platform::PrintQueueInfo& queue : platform::ListPrintQueues()) {
     out << queue.name << (queue.is_default ? "  (default)" : "") << "  " << queue.state;
     if (!queue.info.empty()) out << "  " << queue.info;
     out << '\n';
@@ -53,8 +53,13 @@ int ListPrinters(std::ostream& out) {
 
 int RunQueueJob(CommandOptions options, std::ostream& err,
                 const std::function<int(const CommandOptions&)>& print) {
-  const std::string queue = ResolveQueue(*options.print.queue);
-  const QueuePage page = QueueDefaults(queue);
+  std::string queue;
+  try {
+    queue = platform::ResolvePrintQueue(*options.print.queue);
+  } catch (const Error& e) {
+    throw Error(std::string("--printer: ") + e.what());
+  }
+  const platform::PrintQueuePage page = platform::PrintQueueDefaults(queue);
   if (options.print.page.empty() && page.width_mm > 0) {
     char size[64];
     std::snprintf(size, sizeof size, "%.2fx%.2fmm", page.width_mm, page.height_mm);
@@ -67,7 +72,24 @@ int RunQueueJob(CommandOptions options, std::ostream& err,
     options.print.file = (scratch.Path() / (options.print.raw ? "label.zpl" : "page.pdf")).string();
   const int status = print(options);
   if (status != kAccepted || !std::filesystem::exists(options.print.file)) return status;
-  return PrintToQueue(queue, options.print.file, options.print.raw, "quorvel", err) ? kAccepted : kFailed;
+  const std::string named = " on " + queue;
+  const platform::PrintJob job =
+      platform::SubmitPrintJob(queue, options.print.file, options.print.raw, "quorvel",
+                               [&](int id) { err << "quorvel: job " << id << named << " submitted\n"; });
+  err << "quorvel: job " << job.id << named;
+  switch (job.state) {
+  case platform::PrintJob::State::kDone:
+    err << " done\n";
+    return kAccepted;
+  case platform::PrintJob::State::kFailed:
+    err << " failed: " << (job.reason.empty() ? "the queue gave no reason" : job.reason) << '\n';
+    return kFailed;
+  case platform::PrintJob::State::kWaiting:
+    break;
+  }
+  err << " is still waiting" << (job.reason.empty() ? "" : " (" + job.reason + ")")
+      << "; the queue goes on with it\n";
+  return kAccepted;
 }
 
 } // namespace quorvel::apps

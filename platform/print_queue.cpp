@@ -1,4 +1,4 @@
-#include "apps/quorvel/queue.h"
+#include "platform/print_queue.h"
 
 #include "platform/error.h"
 
@@ -9,7 +9,7 @@
 #include <cups/cups.h>
 #endif
 
-namespace quorvel::apps {
+namespace quorvel::platform {
 
 #ifdef QUORVEL_HAVE_CUPS
 
@@ -81,13 +81,13 @@ JobState StateOf(int job) {
 
 } // namespace
 
-bool QueuesAvailable() {
+bool PrintQueuesAvailable() {
   return true;
 }
 
-std::vector<QueueInfo> ListQueues() {
+std::vector<PrintQueueInfo> ListPrintQueues() {
   const Destinations dests;
-  std::vector<QueueInfo> queues;
+  std::vector<PrintQueueInfo> queues;
   for (const cups_dest_t& dest : dests) {
     if (dest.instance) continue;
     const std::string state = Option(dest, "printer-state");
@@ -101,21 +101,20 @@ std::vector<QueueInfo> ListQueues() {
   return queues;
 }
 
-std::string ResolveQueue(const std::string& name) {
+std::string ResolvePrintQueue(const std::string& name) {
   const Destinations dests;
   const cups_dest_t* dest = dests.Find(name);
   if (!dest) {
-    if (name.empty())
-      throw Error("--printer: there is no default print queue; name one (" + Names(dests) + ")");
-    throw Error("--printer: there is no print queue \"" + name + "\"; " + Names(dests));
+    if (name.empty()) throw Error("there is no default print queue; name one (" + Names(dests) + ")");
+    throw Error("there is no print queue \"" + name + "\"; " + Names(dests));
   }
   return dest->name;
 }
 
-QueuePage QueueDefaults(const std::string& queue) {
+PrintQueuePage PrintQueueDefaults(const std::string& queue) {
   const Destinations dests;
   cups_dest_t* dest = dests.Find(queue);
-  QueuePage page;
+  PrintQueuePage page;
   if (!dest) return page;
   cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
   if (!info) return page;
@@ -135,40 +134,33 @@ QueuePage QueueDefaults(const std::string& queue) {
   return page;
 }
 
-bool PrintToQueue(const std::string& queue, const std::string& path, bool raw, const std::string& title,
-                  std::ostream& err) {
+PrintJob SubmitPrintJob(const std::string& queue, const std::string& path, bool raw, const std::string& title,
+                        const std::function<void(int job)>& submitted) {
   cups_option_t* options = nullptr;
   int count = 0;
   if (raw) count = cupsAddOption("raw", "true", count, &options);
-  const int job =
-      cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(), count, options);
+  PrintJob job;
+  job.id = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(), count, options);
   cupsFreeOptions(count, options);
-  if (job == 0) throw Error("--printer: " + queue + " refused the job: " + cupsLastErrorString());
-  const std::string named = "job " + std::to_string(job) + " on " + queue;
-  err << "quorvel: " << named << " submitted\n";
+  if (job.id == 0) throw Error(queue + " refused the job: " + cupsLastErrorString());
+  if (submitted) submitted(job.id);
   const auto until = std::chrono::steady_clock::now() + kFollowJob;
   for (;;) {
-    const JobState state = StateOf(job);
+    const JobState state = StateOf(job.id);
+    job.reason = state.reason;
     switch (state.state) {
     case IPP_JSTATE_COMPLETED:
-      err << "quorvel: " << named << " done\n";
-      return true;
+      job.state = PrintJob::State::kDone;
+      job.reason.clear();
+      return job;
     case IPP_JSTATE_ABORTED:
     case IPP_JSTATE_CANCELED:
-      err << "quorvel: " << named << " failed: " << (state.reason.empty() ? "no reason given" : state.reason)
-          << '\n';
-      return false;
+      job.state = PrintJob::State::kFailed;
+      return job;
     default:
       break;
     }
-    if (std::chrono::steady_clock::now() >= until) {
-      err << "quorvel: " << named << " is still "
-          << (state.state == IPP_JSTATE_HELD         ? "held"
-              : state.state == IPP_JSTATE_PROCESSING ? "printing"
-                                                     : "waiting")
-          << (state.reason.empty() ? "" : " (" + state.reason + ")") << "; the queue goes on with it\n";
-      return true;
-    }
+    if (std::chrono::steady_clock::now() >= until) return job;
     std::this_thread::sleep_for(kPollJob);
   }
 }
@@ -178,27 +170,28 @@ bool PrintToQueue(const std::string& queue, const std::string& path, bool raw, c
 namespace {
 
 [[noreturn]] void Unavailable() {
-  throw Error("print queues are not available: this quorvel was built without CUPS");
+  throw Error("print queues are not available: built without CUPS");
 }
 
 } // namespace
 
-bool QueuesAvailable() {
+bool PrintQueuesAvailable() {
   return false;
 }
-std::vector<QueueInfo> ListQueues() {
+std::vector<PrintQueueInfo> ListPrintQueues() {
   Unavailable();
 }
-std::string ResolveQueue(const std::string&) {
+std::string ResolvePrintQueue(const std::string&) {
   Unavailable();
 }
-QueuePage QueueDefaults(const std::string&) {
+PrintQueuePage PrintQueueDefaults(const std::string&) {
   Unavailable();
 }
-bool PrintToQueue(const std::string&, const std::string&, bool, const std::string&, std::ostream&) {
+PrintJob SubmitPrintJob(const std::string&, const std::string&, bool, const std::string&,
+                        const std::function<void(int)>&) {
   Unavailable();
 }
 
 #endif
 
-} // namespace quorvel::apps
+} // namespace quorvel::platform
