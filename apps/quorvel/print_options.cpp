@@ -45,8 +45,14 @@ std::shared_ptr<platform::PrinterSurface> CreatePrinter(const PrintRequest& requ
     if (page.dots_per_inch == 0) page.dots_per_inch = kLabelPrinterDotsPerInch;
     return std::make_shared<platform::PrinterSurface>(platform::PrintTarget::kPng, request.file, page);
   }
-  return std::make_shared<platform::PrinterSurface>(platform::PrintTargetForPath(request.file), request.file,
-                                                    page);
+  platform::PrintTarget target;
+  try {
+    target = platform::PrintTargetForPath(request.file);
+  } catch (const Error&) {
+    throw Error("cannot print to \"" + Shortened(request.file) +
+                "\": the name must end in .pdf, .svg, .ps, .png or .zpl");
+  }
+  return std::make_shared<platform::PrinterSurface>(target, request.file, page);
 }
 
 void FinishPrint(platform::PrinterSurface& printer, const PrintRequest& request) {

@@ -158,8 +158,9 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
   const bool one_page =
       printer->Target() == platform::PrintTarget::kSvg || printer->Target() == platform::PrintTarget::kPng;
   if (one_page && lines.size() > static_cast<std::size_t>(layout.LabelsPerPage()))
-    throw Error("--print: an SVG or PNG file holds one page of " + std::to_string(layout.LabelsPerPage()) +
-                " labels, not " + std::to_string(lines.size()) + "; print to .pdf or .ps");
+    throw Error("--print: an SVG, PNG or ZPL file holds one page of " +
+                std::to_string(layout.LabelsPerPage()) + " labels, not " + std::to_string(lines.size()) +
+                "; print to .pdf or .ps");
   const auto bounds = std::make_shared<BoundsSurface>(printer);
   bounds->SetBarReduction(options.print.bar_reduction);
   Session session(options, bounds);
