@@ -171,6 +171,31 @@ TEST_F(LabelPrinter, FitFillsTheLabelWithinOneModule) {
     }
 }
 
+// On a document the module is not held to dots: the symbol and its quiet zones fill the label.
+TEST_F(LabelPrinter, FitFillsADocumentPage) {
+  if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler) is not installed";
+  const testing::CommandRun run =
+      RunQuorvel({"-s", "CODE128", "-d", "1234", "--print", File("fit.pdf"), "--page", "50x25mm", "--fit",
+                  "--set", "PrinterScaleMode=6", "--print-height", "12", "--dump"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const double module_mm = nlohmann::json::parse(run.out)["Properties"]["PrinterLineWidth"];
+  constexpr int kDpi = 600;
+  ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(kDpi) + " -gray -png -singlefile '" +
+                         File("fit.pdf") + "' '" + File("fit") + "'")
+                            .c_str()),
+            0);
+  const platform::Image page = platform::ReadPng(File("fit.png"));
+  const std::vector<std::pair<int, int>> runs = Runs(page, page.height / 2);
+  ASSERT_FALSE(runs.empty());
+  const double bars_mm = (runs.back().first + runs.back().second - runs.front().first) * 25.4 / kDpi;
+  // Ten modules of quiet zone each side; a pixel of rasterising either end.
+  EXPECT_NEAR(bars_mm + 20 * module_mm, 50, 2 * 25.4 / kDpi);
+  EXPECT_NEAR(runs.front().first, page.width - (runs.back().first + runs.back().second), 2);
+  const testing::Reading reading = testing::Read(page, Symbology::Code128);
+  ASSERT_TRUE(reading.found);
+  EXPECT_EQ(reading.text, "1234");
+}
+
 TEST_F(LabelPrinter, BarReductionTakesItsDotsOffEveryBar) {
   struct Row {
     std::string orientation;
