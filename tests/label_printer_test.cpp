@@ -109,6 +109,34 @@ TEST_F(LabelPrinter, AZplLabelDecodesAtEachResolution) {
   EXPECT_EQ(label->width, 400);
 }
 
+// A batch on a sheet of one label: a roll, one ^XA ... ^XZ label a line, each filled by --fit.
+TEST_F(LabelPrinter, ABatchOnAZplFileIsARollOfLabels) {
+  const std::vector<std::string> lines = {"1234", "Roll-2", "Third label"};
+  {
+    std::ofstream batch(File("lines.txt"));
+    for (const std::string& line : lines)
+      batch << line << '\n';
+  }
+  const testing::CommandRun run =
+      RunQuorvel({"--batch", File("lines.txt"), "-s", "CODE128", "--print", File("roll.zpl"), "--sheet",
+                  "1x1", "--page", "50x25mm", "--print-height", "12mm"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string roll = Contents(File("roll.zpl"));
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const std::size_t end = roll.find("^XZ", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::optional<Zpl> label = DecodeZpl(roll.substr(at, end + 3 - at));
+    ASSERT_TRUE(label);
+    const testing::Reading reading = testing::Read(label->picture, Symbology::Code128);
+    ASSERT_TRUE(reading.found);
+    EXPECT_EQ(reading.text, line);
+    at = roll.find_first_not_of('\n', end + 3);
+  }
+  EXPECT_EQ(at, std::string::npos); // and no more labels
+}
+
 // --fit: the largest module with which symbol, text and quiet zones fit, so that one more dot
 // would not; the symbol centred.
 TEST_F(LabelPrinter, FitFillsTheLabelWithinOneModule) {

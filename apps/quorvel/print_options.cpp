@@ -55,13 +55,14 @@ std::shared_ptr<platform::PrinterSurface> CreatePrinter(const PrintRequest& requ
   return std::make_shared<platform::PrinterSurface>(target, request.file, page);
 }
 
-void FinishPrint(platform::PrinterSurface& printer, const PrintRequest& request) {
+void FinishPrint(platform::PrinterSurface& printer, const PrintRequest& request,
+                 const std::string& labels_before) {
   if (!IsZplPath(request.file)) {
     printer.Finish();
     return;
   }
   // The raster page is never finished as a picture of its own.
-  const std::string label = ZplLabel(printer.GetImage());
+  const std::string label = labels_before + ZplLabel(printer.GetImage());
   platform::WriteWholeFile(request.file, {reinterpret_cast<const std::uint8_t*>(label.data()), label.size()});
 }
 

@@ -8,6 +8,7 @@
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/print_options.h"
 #include "apps/quorvel/session.h"
+#include "apps/quorvel/zpl.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "platform/whole_file.h"
@@ -155,12 +156,14 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
   std::snprintf(page, sizeof page, "%.6fx%.6fmm", layout.page.width_mm, layout.page.height_mm);
   request.page = page;
   const auto printer = CreatePrinter(request);
-  const bool one_page =
-      printer->Target() == platform::PrintTarget::kSvg || printer->Target() == platform::PrintTarget::kPng;
+  // A ZPL file holds a roll of labels, a page each.
+  const bool zpl = IsZplPath(options.print.file);
+  std::string labels_before;
+  const bool one_page = !zpl && (printer->Target() == platform::PrintTarget::kSvg ||
+                                 printer->Target() == platform::PrintTarget::kPng);
   if (one_page && lines.size() > static_cast<std::size_t>(layout.LabelsPerPage()))
-    throw Error("--print: an SVG, PNG or ZPL file holds one page of " +
-                std::to_string(layout.LabelsPerPage()) + " labels, not " + std::to_string(lines.size()) +
-                "; print to .pdf or .ps");
+    throw Error("--print: an SVG or PNG file holds one page of " + std::to_string(layout.LabelsPerPage()) +
+                " labels, not " + std::to_string(lines.size()) + "; print to .pdf or .ps");
   const auto bounds = std::make_shared<BoundsSurface>(printer);
   bounds->SetBarReduction(options.print.bar_reduction);
   Session session(options, bounds);
@@ -212,7 +215,15 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
                   " mm, larger than the label of " + Mm(layout.label_width) + " x " +
                   Mm(layout.label_height) + " mm; nothing was printed");
     const std::size_t on_page = placed % layout.LabelsPerPage();
-    if (placed > 0 && on_page == 0) printer->NewPage();
+    if (placed > 0 && on_page == 0) {
+      if (zpl) {
+        bounds->Flush();
+        labels_before += ZplLabel(printer->GetImage());
+        printer->Clear();
+      } else {
+        printer->NewPage();
+      }
+    }
     const int column = static_cast<int>(on_page) % layout.columns,
               row = static_cast<int>(on_page) / layout.columns;
     const double x = layout.left + column * (layout.label_width + layout.across) +
@@ -231,7 +242,7 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
     store.Save(options.save);
   }
   bounds->Flush();
-  if (placed > 0) FinishPrint(*printer, options.print);
+  if (placed > 0) FinishPrint(*printer, options.print, labels_before);
   files.Commit();
   if (!options.batch.empty()) {
     const std::size_t pages = placed == 0 ? 0 : (placed - 1) / layout.LabelsPerPage() + 1;
