@@ -75,7 +75,7 @@ Examples
   quorvel -s EAN13 -d 400638133393 -o ean.png
   quorvel --number 036000291452 -o upc.svg
   quorvel -s Code128 -d ABC-123 --print label.pdf --page 100x50mm --at 5mm,5mm --print-module 0.33mm
-  quorvel --list-printers
+  quorvel -s Code128 -d ABC-123 --print label.zpl --page 50x25mm --fit
   quorvel -s Code128 -d ABC-123 --printer labels --raw --page 50x25mm --fit
   quorvel --batch numbers.txt -s EAN13 -o 'out/{n:05}.png' --jobs 4
   quorvel --batch numbers.txt -s EAN13 --print sheet.pdf --sheet A4-3x8
