@@ -7,6 +7,7 @@
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "platform/png.h"
+#include "platform/print_queue.h"
 #include "platform/printer_surface.h"
 #include "platform/text.h"
 #include "platform/vector_picture.h"
@@ -515,6 +516,16 @@ std::vector<std::string> Symbol::PictureFormats() {
 
 bool Symbol::Print(const fs::path& path, const PrintSettings& settings) {
   return impl_->Print(platform::PrintTargetForPath(path), path, settings);
+}
+
+std::optional<QueueJob> Symbol::PrintToQueue(std::string_view queue, const PrintSettings& settings) {
+  const std::string name = platform::ResolvePrintQueue(std::string(queue));
+  ScratchFolder scratch;
+  const fs::path page = scratch.Path() / "page.pdf";
+  if (!impl_->Print(platform::PrintTarget::kPdf, page, settings)) return std::nullopt;
+  const platform::PrintJob job = platform::SubmitPrintJob(name, page.string(), false, "quorvel");
+  constexpr const char* kStates[] = {"done", "failed", "waiting"}; // as PrintJob::State
+  return QueueJob{job.id, kStates[static_cast<int>(job.state)], job.reason};
 }
 
 std::vector<std::uint8_t> Symbol::PrintBytes(std::string_view format, const PrintSettings& settings) {

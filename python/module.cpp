@@ -193,6 +193,22 @@ PYBIND11_MODULE(_quorvel, m) {
           "The page print() makes, as bytes in a format by name ('pdf', 'svg', 'ps', 'png'); None when "
           "rejected.")
       .def(
+          "print_to_queue",
+          [](Symbol& s, const std::string& queue, std::pair<double, double> at, double module, double height,
+             std::pair<double, double> page, double dpi) -> py::object {
+            const auto job = s.PrintToQueue(queue, Page(at, module, height, page, dpi));
+            if (!job) return py::none();
+            py::dict result;
+            result["id"] = job->id;
+            result["state"] = job->state;
+            result["reason"] = job->reason;
+            return result;
+          },
+          py::arg("queue") = "", py::kw_only(), at, module, height, page, dpi,
+          "Prints the page print() makes on a print queue (the default queue when none is named) and "
+          "waits for the job: a dict of its id, state ('done', 'failed', 'waiting') and the queue's "
+          "reason; None when rejected.")
+      .def(
           "__copy__", [](const Symbol& s) { return Symbol(s); },
           "A symbol of its own with the same properties.")
       .def(

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <quorvel/core/export.h>
 #include <quorvel/platform/error.h>
 #include <string>
@@ -44,6 +45,13 @@ struct StyleDescription {
   std::string name;                 // "qv_EAN_13"
   std::string display_name;         // "EAN-13"
   std::vector<std::string> aliases; // other names it goes by: "EAN"
+};
+
+// How a print job sent to a queue ended, as the queue reported it.
+struct QueueJob {
+  int id = 0;
+  std::string state;  // "done", "failed", or "waiting" when the queue still had it after 30 s
+  std::string reason; // the queue's reason for a failed or waiting job; may be empty
 };
 
 class QUORVEL_EXPORT Symbol {
@@ -121,6 +129,10 @@ public:
   // when rejected.
   bool Print(const std::filesystem::path& path, const PrintSettings& settings = {});
   std::vector<std::uint8_t> PrintBytes(std::string_view format, const PrintSettings& settings = {});
+  // Prints as Print does on a PDF page and sends it to a CUPS print queue, the default one when
+  // queue is empty, following the job to its end; nothing (and no job) when rejected. A queue
+  // that is not there, or a library built without CUPS, is an Error.
+  std::optional<QueueJob> PrintToQueue(std::string_view queue = {}, const PrintSettings& settings = {});
 
 private:
   struct Impl;

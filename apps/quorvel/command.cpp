@@ -2,12 +2,14 @@
 
 #include "apps/quorvel/batch.h"
 #include "apps/quorvel/door.h"
+#include "apps/quorvel/dots.h"
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/help.h"
 #include "apps/quorvel/number.h"
 #include "apps/quorvel/options.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/print_options.h"
+#include "apps/quorvel/queue_job.h"
 #include "apps/quorvel/session.h"
 #include "apps/quorvel/sheet.h"
 #include "control/properties.h"
@@ -53,8 +55,8 @@ int ListStyles(std::ostream& out) {
 }
 
 struct RawOptions {
-  std::string width, height, dpi, printer_dpi, print_height, print_module;
-  bool help = false, version = false, list_styles = false;
+  std::string width, height, dpi, printer_dpi, print_height, print_module, dots, bar_reduction;
+  bool help = false, version = false, list_styles = false, list_printers = false;
 };
 
 void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
@@ -87,6 +89,12 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_option("--print-height", raw.print_height);
   app.add_option("--print-module", raw.print_module);
   app.add_option("--print-ratio", options.print.ratio)->check(CLI::IsMember({2, 3}));
+  app.add_option("--dots", raw.dots);
+  app.add_option("--bar-reduction", raw.bar_reduction);
+  app.add_flag("--fit", options.print.fit);
+  app.add_option("--printer", options.print.queue)->expected(0, 1);
+  app.add_flag("--raw", options.print.raw);
+  app.add_flag("--list-printers", raw.list_printers);
   app.add_option("--batch", options.batch);
   app.add_option("--sheet", options.print.sheet);
   app.add_option("--label", options.print.label);
@@ -112,18 +120,32 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
                                            " (or a length that makes them), not \"" +
                                            Shortened((*length)->text) + "\"");
   }
-  const bool printing = !options.print.file.empty();
+  if (options.print.queue) CheckQueueOptions(options);
+  const bool printing = !options.print.file.empty() || options.print.queue;
   for (const char* name : {"--label", "--margins", "--gap"})
     if (app.count(name) && options.print.sheet.empty()) throw CLI::ValidationError(name, "needs --sheet");
   if (!options.print.sheet.empty()) {
-    if (!printing) throw CLI::ValidationError("--sheet", "needs --print FILE");
+    if (!printing) throw CLI::ValidationError("--sheet", "needs --print FILE or --printer");
     if (app.count("--at"))
       throw CLI::ValidationError("--at", "is for one symbol; a sheet centres each in its label");
     ParseSheet(options.print);
   }
-  for (const char* name :
-       {"--printer-dpi", "--page", "--at", "--print-height", "--print-module", "--print-ratio"})
-    if (app.count(name) && !printing) throw CLI::ValidationError(name, "needs --print FILE");
+  for (const char* name : {"--printer-dpi", "--page", "--at", "--print-height", "--print-module",
+                           "--print-ratio", "--dots", "--bar-reduction", "--fit"})
+    if (app.count(name) && !printing) throw CLI::ValidationError(name, "needs --print FILE or --printer");
+  if (options.print.raw && !options.print.queue) throw CLI::ValidationError("--raw", "needs --printer");
+  if (!raw.dots.empty()) {
+    if (!raw.print_module.empty())
+      throw CLI::ValidationError("--dots", "and --print-module both give the module");
+    options.print.dots = ParseDots("--dots", raw.dots, 1);
+  }
+  if (!raw.bar_reduction.empty())
+    options.print.bar_reduction = ParseDots("--bar-reduction", raw.bar_reduction, 0);
+  if (options.print.fit)
+    for (const char* name : {"--dots", "--print-module", "--at"})
+      if (app.count(name))
+        throw CLI::ValidationError(
+            "--fit", std::string("chooses the module and centres the symbol; leave out ") + name);
   if (!raw.printer_dpi.empty())
     options.print.dots_per_inch = ParseBoundedNumber("--printer-dpi", raw.printer_dpi, 1, 9600);
   if (!raw.print_height.empty())
@@ -228,12 +250,32 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
 
   const std::string refusal = DoorRefusal(options, control, given, false);
   PagePoint at{};
+  std::string module_note;
   if (printer && control.ValidInput() && refusal.empty()) {
     const std::int32_t mode = control.PrinterScaleMode();
-    at = ResolveAt(options.print, *printer, mode);
+    const float height = ResolveLength(options.print.height, *printer, mode);
+    PrintModule module;
+    if (options.print.fit) {
+      module = FitModule(options.print, control, *bounds, *printer, page.width_mm, page.height_mm);
+      // Centred as measured at the page's corner.
+      bounds->Begin(false);
+      control.BarcodePrint(0, 0, u"", -1, height, module.module, options.print.ratio);
+      const Extent symbol = bounds->Drawn();
+      bounds->Begin(true);
+      at = {static_cast<float>(printer->ScaleX((page.width_mm - symbol.Width()) / 2 - symbol.left,
+                                               platform::kUnitMillimeters, mode)),
+            static_cast<float>(printer->ScaleY((page.height_mm - symbol.Height()) / 2 - symbol.top,
+                                               platform::kUnitMillimeters, mode))};
+    } else {
+      module = ChooseModule(options.print, control, *printer);
+      at = ResolveAt(options.print, *printer, mode);
+    }
+    CheckBarReduction(options.print, control, *printer, module.module);
+    module_note = module.note;
+    bounds->SetBarReduction(options.print.bar_reduction);
     // Its overrides are lasting property changes, which the store and the dump then show.
-    control.BarcodePrint(at.x, at.y, u"", -1, ResolveLength(options.print.height, *printer, mode),
-                         ResolveLength(options.print.module, *printer, mode), options.print.ratio);
+    control.BarcodePrint(at.x, at.y, u"", -1, height, module.module, options.print.ratio);
+    bounds->Flush();
     if (control.ValidInput()) CheckOnPage(bounds->Drawn(), page);
   }
   if (!options.save.empty()) {
@@ -258,8 +300,9 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
           << '\n';
     for (const std::string& note : ReadingNotes(control))
       err << Message("note: " + note) << '\n';
+    if (!module_note.empty()) err << Message("note: " + module_note) << '\n';
   }
-  if (printer) printer->Finish();
+  if (printer) FinishPrint(*printer, options.print);
   if (IsStandardOutput(options.output))
     WritePicture(session, PictureFormatFor(options, options.output), out, options.dpi);
   else if (!options.output.empty())
@@ -318,8 +361,13 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kAccepted;
     }
     if (raw.list_styles) return ListStyles(out);
+    if (raw.list_printers) return ListPrinters(out);
     CheckOptions(options, raw, app);
     OrderSteps(options, app);
+    if (options.print.queue)
+      return RunQueueJob(options, err, [&](const CommandOptions& job) {
+        return job.print.sheet.empty() ? RunSingle(job, out, err) : RunSheet(job, out, err);
+      });
     if (!options.print.sheet.empty()) return RunSheet(options, out, err);
     if (!options.batch.empty()) return RunBatch(options, out, err, &err == &std::cerr && ::isatty(2));
     return RunSingle(options, out, err);

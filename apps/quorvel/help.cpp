@@ -34,13 +34,24 @@ Make a picture
   --copy                copy the picture to the desktop clipboard (needs a display)
 
 Print (exact physical sizes)
-  --print FILE          print with BarcodePrint on a page: .pdf, .svg, .ps or .png
+  --print FILE          print with BarcodePrint on a page: .pdf, .svg, .ps or .png, or .zpl
+                        (ZPL II for thermal label printers: the label as one graphic field)
+  --printer [QUEUE]     print through a CUPS queue, the default one when none is named, on
+                        the queue's page unless --page is given; reports the job's end
+  --raw                 with --printer: send the ZPL label as it is (a label printer's queue)
+  --list-printers       list the print queues, the default one marked
   --page WxH            the page size (mm unless a unit is given; A4 when left out)
   --at X,Y              the symbol's top-left corner (PrinterScaleMode units, or 3mm,3mm)
+  --fit                 the largest module with which the symbol, its text and quiet zones
+                        fit the page, centred; what --sheet labels get when no module is given
   --print-height LENGTH the bar height printed (PrinterScaleMode units, or mm/cm/in/pt)
-  --print-module LENGTH the narrow bar printed, likewise (e.g. 0.33mm)
+  --print-module LENGTH the narrow bar printed, likewise (e.g. 0.33mm); on .png and .zpl the
+                        nearest whole number of printer dots, with a note when it changes
+  --dots N              the narrow bar in whole printer dots
+  --bar-reduction DOTS  every bar that many dots narrower, for ink spread on the printer
   --print-ratio N       the wide-to-narrow ratio printed: 2 or 3
-  --printer-dpi N       the printer's dots per inch (300 for .png, 1200 for documents)
+  --printer-dpi N       the printer's dots per inch (300 for .png, 203 for .zpl, 1200 for
+                        documents)
 
 Batch (one barcode per line)
   --batch FILE          read the inputs from FILE, one a line (- for standard input); -o is a
@@ -74,6 +85,8 @@ Examples
   quorvel --number 036000291452 -o upc.svg
   quorvel --gs1 "(01)09501101530003(10)AB-123(21)XYZ" -o gs1.png
   quorvel -s Code128 -d ABC-123 --print label.pdf --page 100x50mm --at 5mm,5mm --print-module 0.33mm
+  quorvel -s Code128 -d ABC-123 --print label.zpl --page 50x25mm --fit
+  quorvel -s Code128 -d ABC-123 --printer labels --raw --page 50x25mm --fit
   quorvel --batch numbers.txt -s EAN13 -o 'out/{n:05}.png' --jobs 4
   quorvel --batch numbers.txt --number --print sheet.pdf --sheet A4-3x8
 

@@ -77,5 +77,17 @@ class Symbol:
         page: tuple[Length, Length] = (210, 297),
         dpi: float = 0,
     ) -> bytes | None: ...
+    def print_to_queue(
+        self,
+        queue: str = "",
+        *,
+        at: tuple[Length, Length] = (10, 10),
+        module: Length = 0,
+        height: Length = 0,
+        page: tuple[Length, Length] = (210, 297),
+        dpi: float = 0,
+    ) -> dict[str, int | str] | None:
+        """A PDF page sent to a CUPS queue (the default one for ""), followed to its end:
+        {"id": 7, "state": "done" | "failed" | "waiting", "reason": "..."}; None when rejected."""
     def __copy__(self) -> Symbol: ...
     def __deepcopy__(self, memo: dict) -> Symbol: ...
