@@ -1,3 +1,4 @@
+#include "core/state.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "support/control_fixture.h"
