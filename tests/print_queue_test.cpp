@@ -129,6 +129,8 @@ protected:
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   fs::path Out(const std::string& name) const { return root_ / "out" / name; }
+  // What the service said, for a job that failed where it should not have.
+  std::string ServerLog() const { return "cupsd's log:\n" + Contents(root_ / "log/error_log"); }
 
   fs::path root_, socket_;
   pid_t cupsd_ = 0;
@@ -147,7 +149,7 @@ TEST_F(PrintQueue, APageAndALabelThroughTheQueueDecode) {
   const testing::CommandRun page =
       RunQuorvel({"-s", "CODE128", "-d", "Queue-128", "--printer", "--page", "80x30mm", "--at", "5mm,5mm"},
                  kOtherQueues);
-  ASSERT_EQ(page.status, 0) << page.err;
+  ASSERT_EQ(page.status, 0) << page.err << ServerLog();
   EXPECT_TRUE(Has(page.err, "on office submitted")) << page.err;
   EXPECT_TRUE(Has(page.err, "on office done")) << page.err;
   ASSERT_EQ(Contents(Out("office")).rfind("%PDF", 0), 0u);
@@ -174,7 +176,7 @@ TEST_F(PrintQueue, TheFacadeAndPythonPrintToAQueue) {
   Symbol symbol("Code128", "Facade-1");
   const std::optional<QueueJob> job = symbol.PrintToQueue("", {.x_mm = 5, .y_mm = 5});
   ASSERT_TRUE(job);
-  EXPECT_EQ(job->state, "done") << job->reason;
+  EXPECT_EQ(job->state, "done") << job->reason << ServerLog();
   EXPECT_GT(job->id, 0);
   ExpectPdfReads(Out("office"), root_, "Facade-1");
   EXPECT_FALSE(Symbol("EAN13", "12").PrintToQueue("office"));
