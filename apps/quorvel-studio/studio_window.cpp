@@ -555,7 +555,7 @@ bool StudioWindow::exportTo(const QString& path) {
       WriteWhole(path, vectorPicture(suffix == "svg" ? "svg" : "pdf"));
     }
   } catch (const Error& e) {
-    QMessageBox::critical(this, "Cannot export", QString::fromStdString(e.what()));
+    last_error_ = QString::fromStdString(e.what());
     return false;
   }
   statusBar()->showMessage("Exported " + path, 4000);
@@ -586,7 +586,7 @@ bool StudioWindow::exportForPrintTo(const QString& path) {
                   "\": the name must end in .pdf or .svg");
     }
   } catch (const Error& e) {
-    QMessageBox::critical(this, "Cannot export", QString::fromStdString(e.what()));
+    last_error_ = QString::fromStdString(e.what());
     return false;
   }
   statusBar()->showMessage("Exported the printed layout to " + path, 4000);
@@ -599,7 +599,7 @@ void StudioWindow::exportAs(const QString& filter) {
       this, "Export the picture", QFileInfo(windowFilePath()).completeBaseName() + "." + suffix, filter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += "." + suffix;
-  exportTo(path);
+  if (!exportTo(path)) QMessageBox::critical(this, "Cannot export", last_error_);
 }
 
 void StudioWindow::exportForPrint() {
@@ -608,7 +608,7 @@ void StudioWindow::exportForPrint() {
                                               "PDF document (*.pdf);;SVG drawing (*.svg)");
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".pdf";
-  exportForPrintTo(path);
+  if (!exportForPrintTo(path)) QMessageBox::critical(this, "Cannot export", last_error_);
 }
 
 void StudioWindow::copy() {

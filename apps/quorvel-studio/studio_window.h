@@ -40,11 +40,13 @@ public:
   bool saveForm(const QString& path);
   // Draws the barcode with BarcodePrint on any printer, 2 cm from the paper's corner.
   void printOn(QPrinter& printer);
-  // The screen picture, the same in each format: .png, .svg or .pdf, with its background.
+  // The screen picture, the same in each format: .png, .svg or .pdf, with its background. False,
+  // with the reason in lastError(), when it cannot be written.
   bool exportTo(const QString& path);
   // The printed layout of BarcodePrint at the print settings' sizes, on a page that fits it:
   // .pdf or .svg.
   bool exportForPrintTo(const QString& path);
+  const QString& lastError() const { return last_error_; }
   // The picture on the clipboard as a bitmap and as SVG.
   void copy();
 
@@ -84,6 +86,7 @@ private:
   QLabel* status_validity_ = nullptr;
   QLabel* status_size_ = nullptr;
   QString form_path_;
+  QString last_error_;
 };
 
 } // namespace quorvel::studio
