@@ -235,6 +235,12 @@ TEST(Studio, ZoomsToFitToItsPixelsAndWithTheWheel) {
   EXPECT_DOUBLE_EQ(view.zoom(), 2.5);
   window.findChild<QAction*>("actionZoomFit")->trigger();
   EXPECT_TRUE(view.fitting());
+  // The mouse on the picture is the control's.
+  QWidget* canvas = view.findChild<QWidget*>("zoomCanvas");
+  ASSERT_NE(canvas, nullptr);
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center());
+  EXPECT_TRUE(window.eventLog().toPlainText().contains("Click"))
+      << window.eventLog().toPlainText().toStdString();
   // A larger symbol is fitted again.
   const double fitted = view.zoom();
   window.barcode().SetInputAndStyle("A MUCH LONGER INPUT FOR CODE 39", BarCodeWidget::qv_Code39);
