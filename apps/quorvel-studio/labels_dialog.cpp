@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,6 +46,7 @@ constexpr double kPreviewDotsPerInch = 96;
 // no heavier than a page needs.
 constexpr double kLargestPrintDotsPerInch = 600;
 constexpr const char* kCustomSheet = "Custom…";
+constexpr int kLargestPageMegabytes = 1024;
 
 QString Millimetres(double value) {
   return QString::number(value, 'f', 2) + "mm";
@@ -58,6 +60,16 @@ apps::PrintRequest RequestOf(const SheetJob& job) {
   request.gap = job.gap.toStdString();
   request.page = job.page.toStdString();
   return request;
+}
+
+// A page at a printer's dots is larger than Qt reads by default (an A4 page at 600 dpi is 139 MB
+// in 32 bits).
+QImage ReadPage(const QString& png) {
+  const int limit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(kLargestPageMegabytes);
+  QImage page = QImageReader(png).read();
+  QImageReader::setAllocationLimit(limit);
+  return page;
 }
 
 } // namespace
@@ -364,7 +376,11 @@ bool LabelsDialog::printOn(QPrinter& printer) {
     const QString png = scratch.filePath(QString("page-%1.png").arg(first));
     if (!MakeSheet(barcode_, sheet, png, dpi, messages_)) return false;
     if (!messages_.isEmpty()) notes += messages_ + "\n";
-    const QImage page(png);
+    const QImage page = ReadPage(png);
+    if (page.isNull()) {
+      messages_ = "Cannot read the page made for the printer";
+      return false;
+    }
     if (first == 0 ? !painter.begin(&printer) : !printer.newPage()) {
       messages_ = "Cannot print on " + printer.printerName();
       return false;

@@ -197,6 +197,7 @@ QWidget* PropertyEditor::buildInput() {
   reason_->setObjectName("inputReason");
   reason_->setWordWrap(true);
   reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  reason_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   form->addRow("", reason_);
   return group;
 }

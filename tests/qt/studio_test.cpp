@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace quorvel::studio {
 namespace {
@@ -388,6 +390,49 @@ TEST(Labels, SheetFromASequenceReadsLabelByLabel) {
   ASSERT_TRUE(command.waitForFinished(20000));
   ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
   EXPECT_EQ(page(folder.filePath("command.pdf"), "command"), sheet);
+}
+
+// Printed through the system's printer, here one that prints to a PDF file: page by page, the
+// labels of a list from a CSV file.
+TEST(Labels, PrintsAListFromAFile) {
+  if (!HaveRenderers()) GTEST_SKIP() << "pdftoppm is not installed";
+  QTemporaryDir folder;
+  StudioWindow window;
+  window.barcode().SetInputAndStyle("590123412345", BarCodeWidget::qv_EAN_13);
+  QFile csv(folder.filePath("numbers.csv"));
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+  QStringList numbers;
+  for (int i = 0; i < 26; ++i)
+    numbers << QString::number(400638133390LL + i);
+  for (const QString& number : numbers)
+    csv.write((number + ",a product\n").toUtf8());
+  csv.close();
+  LabelsDialog dialog(window.barcode(), &window);
+  dialog.findChild<QRadioButton*>("fromFile")->setChecked(true);
+  dialog.findChild<QLineEdit*>("listFile")->setText(csv.fileName());
+  auto* stock = dialog.findChild<QComboBox*>("sheetStock");
+  stock->setCurrentIndex(stock->findText("A4-3x8"));
+  ASSERT_EQ(dialog.job().inputs, numbers);
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(folder.filePath("printed.pdf"));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  ASSERT_TRUE(dialog.printOn(printer)) << dialog.messages().toStdString();
+  // 24 labels on the first page, 2 on the second.
+  constexpr int kDpi = 200;
+  const auto dots = [](double mm) { return static_cast<int>(std::lround(mm / 25.4 * kDpi)); };
+  for (const auto& [page_number, label, index] : {std::tuple{1, 0, 0}, {1, 23, 23}, {2, 1, 25}}) {
+    SCOPED_TRACE(index);
+    const QString name = QString("page%1").arg(page_number);
+    const QImage page = Rendered({"pdftoppm", "-r", QString::number(kDpi), "-gray", "-png", "-singlefile",
+                                  "-f", QString::number(page_number), "-l", QString::number(page_number),
+                                  folder.filePath("printed.pdf"), folder.filePath(name)},
+                                 folder.filePath(name + ".png"));
+    const QImage cell = page.copy(dots(label % 3 * 70.0), dots(0.5 + label / 3 * 37.0), dots(70), dots(37));
+    EXPECT_EQ(testing::Read(platform::qt::FromQImage(cell), testing::Symbology::Ean13).text,
+              WithCheckDigit(numbers[index]).toStdString());
+  }
 }
 
 // The printer the print dialog hands over, here one that prints to a PDF file.
