@@ -141,8 +141,10 @@ PropertyEditor::PropertyEditor(qt::BarCodeWidget& barcode, QWidget* parent)
 
 QWidget* PropertyEditor::buildInput() {
   auto* group = new QGroupBox("What to encode");
-  auto* form = new QFormLayout(group);
+  auto* column = new QVBoxLayout(group);
+  auto* form = new QFormLayout;
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  column->addLayout(form);
 
   // The styles by their everyday names, searched by any part of a name as it is typed.
   auto* style = new QComboBox;
@@ -198,7 +200,8 @@ QWidget* PropertyEditor::buildInput() {
   reason_->setWordWrap(true);
   reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   reason_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-  form->addRow("", reason_);
+  // Under the input, apart from the form, whose rows would lend a wrapped line their height.
+  column->addWidget(reason_);
   return group;
 }
 
