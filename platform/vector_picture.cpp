@@ -202,6 +202,8 @@ std::optional<PictureFormat> PictureFormatOfPath(const std::filesystem::path& pa
 
 std::vector<std::uint8_t> RenderVectorPicture(const DrawingRecord& drawing, PictureFormat format,
                                               double points_per_pixel) {
+  // The PNG of such a surface is refused; its vectors would be an empty page reported as a picture.
+  if (!drawing.OversizedReason().empty()) throw Error(drawing.OversizedReason());
   if (format == PictureFormat::kSvg) return Svg(drawing);
   if (format == PictureFormat::kPdf || format == PictureFormat::kEps)
     return Document(drawing, format, points_per_pixel);

@@ -120,9 +120,9 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
   if (!raw.printer_dpi.empty())
     options.print.dots_per_inch = ParseBoundedNumber("--printer-dpi", raw.printer_dpi, 1, 9600);
   if (!raw.print_height.empty())
-    options.print.height = ParseLength("--print-height", raw.print_height, 1, 2000);
+    options.print.height = ParseLength("--print-height", raw.print_height, 1, kLargestBarHeightMm);
   if (!raw.print_module.empty())
-    options.print.module = ParseLength("--print-module", raw.print_module, 1, 100);
+    options.print.module = ParseLength("--print-module", raw.print_module, 1, kLargestModuleMm);
   if (printing) ParsePageSize(options.print);
   if (!options.output.empty() && options.batch.empty()) PictureFormatFor(options, options.output);
   if (!options.style.empty()) ParseStyle(options.style);
@@ -194,6 +194,9 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   // Its files appear together or not at all: a failing later one takes the earlier ones back.
   platform::WholeFileBatch files;
   Session session(options, bounds);
+  if (!options.quiet)
+    for (const std::string& warning : session.LoadWarnings())
+      err << Message("warning: " + options.load + ": " + warning) << '\n';
   std::optional<NumberInput> number;
   if (options.number) number = ParseNumber(*options.number, ParseStyle(options.style));
   session.Build(number ? std::optional(number->input) : std::nullopt);

@@ -1,7 +1,6 @@
 #include "apps/quorvel/sheet.h"
 
 #include "apps/quorvel/batch.h"
-#include "apps/quorvel/bounds_surface.h"
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/number.h"
 #include "apps/quorvel/outputs.h"
@@ -10,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "platform/whole_file.h"
+#include "print/bounds_surface.h"
 
 #include <CLI/CLI.hpp>
 #include <cctype>
