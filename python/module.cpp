@@ -24,11 +24,22 @@ void ApplyKeywords(Symbol& symbol, const py::kwargs& settings) {
     symbol.Set(name.cast<std::string>(), SettingText(value));
 }
 
+// bool is an int to Python, but no style; anything but a name or a number is a TypeError, as
+// Python's own calls raise it.
+bool IsStyleNumber(const py::handle& style) {
+  return py::isinstance<py::int_>(style) && !py::isinstance<py::bool_>(style);
+}
+
+void RequireStyleType(const py::handle& style) {
+  if (!IsStyleNumber(style) && !py::isinstance<py::str>(style))
+    throw py::type_error("style must be a str or an int, not " +
+                         py::str(py::type::of(style).attr("__name__")).cast<std::string>());
+}
+
 Symbol Make(const py::object& style, const std::string& data, const py::kwargs& settings) {
-  // bool is an int to Python, but no style.
-  Symbol symbol = py::isinstance<py::int_>(style) && !py::isinstance<py::bool_>(style)
-                      ? Symbol(style.cast<int>(), data)
-                      : Symbol(style.cast<std::string>(), data);
+  RequireStyleType(style);
+  Symbol symbol =
+      IsStyleNumber(style) ? Symbol(style.cast<int>(), data) : Symbol(style.cast<std::string>(), data);
   ApplyKeywords(symbol, settings);
   return symbol;
 }
@@ -72,8 +83,9 @@ PYBIND11_MODULE(_quorvel, m) {
       .def("resize", &Symbol::Resize, py::arg("width"), py::arg("height"))
       .def_property("style", &Symbol::Style,
                     [](Symbol& s, const py::object& style) {
-                      s.SetStyle(py::isinstance<py::int_>(style) ? std::to_string(style.cast<int>())
-                                                                 : style.cast<std::string>());
+                      RequireStyleType(style);
+                      s.SetStyle(IsStyleNumber(style) ? std::to_string(style.cast<int>())
+                                                      : style.cast<std::string>());
                     })
       .def_property_readonly("style_name", &Symbol::StyleName)
       .def_property("data", &Symbol::Data, [](Symbol& s, const std::string& data) { s.SetData(data); })
