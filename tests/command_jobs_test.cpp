@@ -395,6 +395,20 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
   EXPECT_FALSE(std::filesystem::exists(File("same.png")));
 }
 
+TEST_F(CommandJobs, ALineTooLongOrNotUtf8IsOneRejectedLineAndTheBatchGoesOn) {
+  std::ofstream(File("in.txt"), std::ios::binary) << "ABC\n\xff\xfe"
+                                                  << "AB\n"
+                                                  << std::string(3100000, '7') << "\nDEF\n";
+  const Outcome run = testing::RunQuorvel(
+      {"--batch", File("in.txt"), "-s", "Code 128", "--jobs", "2", "-o", File("out-{n}.png")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Has(run.err, "line 2: the line is not UTF-8")) << run.err;
+  EXPECT_TRUE(Has(run.err, "line 3: the line of 3100000 bytes is longer than any picture holds")) << run.err;
+  EXPECT_TRUE(Has(run.err, "2 of 4 barcodes made, 2 rejected")) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(File("out-1.png")) && std::filesystem::exists(File("out-4.png")));
+  EXPECT_FALSE(std::filesystem::exists(File("out-2.png")) || std::filesystem::exists(File("out-3.png")));
+}
+
 TEST_F(CommandJobs, ABatchOnATerminalShowsItsProgress) {
   if (std::system("script --version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "script (util-linux) is not installed";

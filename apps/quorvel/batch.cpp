@@ -3,8 +3,10 @@
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/session.h"
+#include "platform/cairo_surface.h"
 #include "platform/error.h"
 #include "platform/png.h"
+#include "platform/text.h"
 #include "platform/whole_file.h"
 #include "symbologies/styles.h"
 
@@ -19,6 +21,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -28,6 +31,14 @@
 namespace quorvel::apps {
 
 namespace {
+
+// The processors this process may run on (taskset, a cgroup's cpuset), not the machine's.
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 struct Outcome {
   int status = kAccepted;
@@ -63,6 +74,11 @@ std::string StyleName(const CommandOptions& options) {
   return std::string(style->constant_name.substr(3));
 }
 
+// The densest style, Code 128 with digit pairs, takes 5.5 modules a digit: a line longer than
+// this cannot be drawn within the picture's longest side at a pixel a module, so it is refused by
+// its length before it costs the encoder and the memory of its modules.
+constexpr std::size_t kLongestLine = static_cast<std::size_t>(platform::kPictureSideLimit) * 2 / 11;
+
 class LineReader {
 public:
   explicit LineReader(const std::string& source) : source_(source) {
@@ -72,13 +88,20 @@ public:
     in_ = &file_;
   }
 
-  // The next line that is not blank, without its line-end CR; false at the end.
+  // The next line that is not blank, without its line-end CR; false at the end. A line is kept
+  // to kLongestLine bytes; the rest is read past, and the line comes with its refusal.
   bool Next(BatchLine& line) {
-    while (std::getline(*in_, text_)) {
+    while (ReadLine()) {
       ++number_;
-      if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+      if (!text_.empty() && text_.back() == '\r' && length_ == text_.size()) text_.pop_back(), --length_;
       if (text_.empty()) continue;
-      line = {number_, ++count_, text_, {}};
+      line = {number_, ++count_, text_, {}, {}};
+      if (length_ > kLongestLine)
+        line.refusal = "the line of " + std::to_string(length_) +
+                       " bytes is longer than any picture holds (" + std::to_string(kLongestLine) +
+                       " bytes at most)";
+      else if (!platform::IsUtf8(text_))
+        line.refusal = "the line is not UTF-8";
       return true;
     }
     if (in_->bad()) throw Error("--batch: reading \"" + Shortened(source_) + "\" failed");
@@ -89,10 +112,26 @@ public:
   std::size_t Count() const { return count_; }
 
 private:
+  // One line into text_, kept to kLongestLine bytes, with its whole length in length_; false at
+  // the end of the input.
+  bool ReadLine() {
+    text_.clear();
+    length_ = 0;
+    std::streambuf& buffer = *in_->rdbuf();
+    bool any = false;
+    for (int c = buffer.sbumpc(); c != std::char_traits<char>::eof(); c = buffer.sbumpc()) {
+      any = true;
+      if (c == '\n') return true;
+      if (++length_ <= kLongestLine) text_.push_back(static_cast<char>(c));
+    }
+    return any;
+  }
+
   std::string source_;
   std::ifstream file_;
   std::istream* in_ = &std::cin;
   std::string text_;
+  std::size_t length_ = 0;
   std::size_t number_ = 0, count_ = 0;
 };
 
@@ -122,7 +161,7 @@ public:
   // As a single run would: an unknown field or format, two lines on one name, a path that
   // cannot be written.
   void Name(BatchLine& line) {
-    if (options_.output.empty()) return;
+    if (options_.output.empty() || !line.refusal.empty()) return;
     line.output = ExpandPattern(options_.output, line.n, line.data, style_, line.number);
     PictureFormatFor(options_, line.output);
     if (!by_number_)
@@ -168,6 +207,11 @@ private:
 
 Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLine& line) {
   Outcome outcome;
+  if (!line.refusal.empty()) {
+    outcome.status = kRejected;
+    outcome.message = "line " + std::to_string(line.number) + ": " + line.refusal;
+    return outcome;
+  }
   session.Build(line.data);
   BarCode& control = session.Control();
   if (options.dump) outcome.dump = DumpJson(control, false);
@@ -210,8 +254,11 @@ struct Slot {
 std::vector<BatchLine> ReadBatchLines(const std::string& source) {
   LineReader reader(source);
   std::vector<BatchLine> lines;
-  for (BatchLine line; reader.Next(line);)
+  for (BatchLine line; reader.Next(line);) {
+    if (!line.refusal.empty())
+      throw Error("--batch: line " + std::to_string(line.number) + ": " + line.refusal);
     lines.push_back(std::move(line));
+  }
   return lines;
 }
 
@@ -330,7 +377,7 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
-  const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
   const std::size_t workers_wanted =
       std::max<std::size_t>(1, ended ? std::min<std::size_t>(jobs, published) : jobs);
   const auto work = [&] {

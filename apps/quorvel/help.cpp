@@ -38,7 +38,7 @@ Print (exact physical sizes)
 Batch (one barcode per line)
   --batch FILE          read the inputs from FILE, one a line (- for standard input); -o is a
                         pattern of {n} (the count, {n:05} padded), {data}, {style} and {line}
-  --jobs N              worker threads (one per core unless given)
+  --jobs N              worker threads (one per processor the process may use unless given)
   --stop-on-error       stop at the first rejected line instead of going on
   --sheet COLSxROWS     with --print: a sheet of labels, one barcode each, centred, on as many
                         pages as needed; or a stock: A4-3x8, A4-3x7, A4-2x7, A4-4x10,
