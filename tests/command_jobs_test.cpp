@@ -409,6 +409,23 @@ TEST_F(CommandJobs, ALineTooLongOrNotUtf8IsOneRejectedLineAndTheBatchGoesOn) {
   EXPECT_FALSE(std::filesystem::exists(File("out-2.png")) || std::filesystem::exists(File("out-3.png")));
 }
 
+TEST_F(CommandJobs, CleanRemovesTheTemporariesOfKilledRunsAndCountsThem) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  for (const char* name : {"1.png", "2.png"})
+    std::ofstream(File(std::string(".") + name + ".quorvel-" + std::to_string(child) + "-a1b2c3")) << "half";
+  const std::string live = ".3.png.quorvel-" + std::to_string(::getpid()) + "-d4e5f6";
+  std::ofstream(File(live)) << "busy";
+  const Outcome run = testing::RunQuorvel({"--clean", File("")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.out, "removed 2 temporaries")) << run.out;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(File("")))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{live});
+}
+
 TEST_F(CommandJobs, ABatchOnATerminalShowsItsProgress) {
   if (std::system("script --version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "script (util-linux) is not installed";
@@ -500,8 +517,14 @@ TEST_F(CommandJobs, AFailureInALaterWindowTakesBackTheFilesOfTheWindowsBefore) {
     std::vector<std::string> said;
   };
   const Row rows[] = {
-      // Fails when written; one worker has written every line before it.
-      {"link", "{n:04}.png", {}, "2100.png", true, {"line 2100: ", "cannot write", "removed the 2099 files"}},
+      // Fails when written (a name too long for the file system); one worker has written every
+      // line before it. (A link at a name no longer stops a batch: the batch replaces it.)
+      {"link",
+       std::string(160, 'p') + "{data}.png",
+       {{2099, std::string(100, 'X')}},
+       "",
+       true,
+       {"line 2100: ", "cannot write", "removed the 2099 files"}},
       // Fails when named, a window ahead of the workers.
       {"folder", "{line:04}.png", {}, "2101.png", false, {"line 2101: ", "is not a regular file; the batch"}},
       {"clash", "{data}.png", {{2199, "L0"}}, "", false, {"lines 1 and 2200 would both write"}},

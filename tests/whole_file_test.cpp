@@ -77,6 +77,48 @@ TEST(WholeFile, WritesThroughALinkAndKeepsTheTargetsPermissions) {
   EXPECT_TRUE(fs::is_symlink(folder / "dangling.json"));
 }
 
+// A link planted by another user, dangling or not, could name any file this user may write.
+TEST(WholeFile, ALinkOfAnotherUserIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  Folder folder;
+  std::ofstream(folder / "victim") << "kept";
+  for (const char* aim : {"victim", "not-there"}) {
+    SCOPED_TRACE(aim);
+    fs::remove(folder / "out.png");
+    fs::create_symlink(aim, folder / "out.png");
+    ASSERT_EQ(::lchown((folder / "out.png").c_str(), 65534, 65534), 0);
+    try {
+      Write(folder / "out.png", "redirected");
+      ADD_FAILURE() << "written through";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("a symbolic link of another user"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Read(folder / "victim"), "kept");
+    EXPECT_FALSE(fs::exists(folder / "not-there"));
+  }
+  // A batch that follows no link replaces it with the file.
+  platform::WholeFileBatch batch(platform::Links::kReplace);
+  Write(folder / "out.png", "picture");
+  batch.Commit();
+  EXPECT_FALSE(fs::is_symlink(folder / "out.png"));
+  EXPECT_EQ(Read(folder / "out.png"), "picture");
+  EXPECT_EQ(Read(folder / "victim"), "kept");
+}
+
+TEST(WholeFile, ABatchThatFollowsNoLinkReplacesEvenTheUsersOwn) {
+  Folder folder;
+  std::ofstream(folder / "elsewhere.png") << "kept";
+  fs::create_symlink("elsewhere.png", folder / "1.png");
+  {
+    platform::WholeFileBatch batch(platform::Links::kReplace);
+    Write(folder / "1.png", "new");
+    batch.Commit();
+  }
+  EXPECT_FALSE(fs::is_symlink(folder / "1.png"));
+  EXPECT_EQ(Read(folder / "1.png"), "new");
+  EXPECT_EQ(Read(folder / "elsewhere.png"), "kept");
+}
+
 TEST(WholeFile, RefusesWhatIsNotARegularFileAndNamesIt) {
   Folder folder;
   fs::create_directory(folder / "folder.json");
@@ -140,6 +182,11 @@ TEST(WholeFile, TemporariesOfDeadWritersAreRemovedByTheNextWriteAndLiveOnesKept)
   std::ofstream(folder / dead) << "half";
   std::ofstream(folder / live) << "busy";
   Write(folder / "other.png", "picture");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{live, "other.png"}));
+
+  // Asked for, as quorvel --clean asks: a count of what went.
+  std::ofstream(folder / dead) << "half";
+  EXPECT_EQ(platform::RemoveAbandonedTemporaries(folder.path()), 1u);
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{live, "other.png"}));
 }
 

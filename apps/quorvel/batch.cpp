@@ -431,7 +431,7 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
       }
       Slot& item = slot(i);
       try {
-        if (!chunk) chunk = std::make_unique<platform::WholeFileBatch>();
+        if (!chunk) chunk = std::make_unique<platform::WholeFileBatch>(platform::Links::kReplace);
         session = std::make_unique<Session>(options);
         item.outcome = BuildLine(options, *session, item.line);
       } catch (const std::exception& e) {

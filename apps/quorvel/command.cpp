@@ -49,7 +49,7 @@ int ListStyles(std::ostream& out) {
 }
 
 struct RawOptions {
-  std::string width, height, dpi, printer_dpi, print_height, print_module;
+  std::string width, height, dpi, printer_dpi, print_height, print_module, clean;
   bool help = false, version = false, list_styles = false;
 };
 
@@ -65,6 +65,7 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_option("--save", options.save);
   app.add_flag("--demo", options.demo);
   app.add_flag("--list-styles", raw.list_styles);
+  app.add_option("--clean", raw.clean);
   app.add_flag("--dump", options.dump);
   app.add_flag("-q,--quiet", options.quiet);
   app.add_option("-o,--output", options.output);
@@ -264,6 +265,13 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kAccepted;
     }
     if (raw.list_styles) return ListStyles(out);
+    if (!raw.clean.empty()) {
+      const std::size_t removed = platform::RemoveAbandonedTemporaries(raw.clean);
+      out << "removed " << removed << " temporar" << (removed == 1 ? "y" : "ies")
+          << " of runs that ended before "
+          << "their files were in place from \"" << Shortened(raw.clean) << "\"\n";
+      return kAccepted;
+    }
     CheckOptions(options, raw, app);
     OrderSteps(options, app);
     if (!options.print.sheet.empty()) return RunSheet(options, out, err);
