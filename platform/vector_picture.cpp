@@ -178,6 +178,7 @@ std::vector<std::uint8_t> Document(const DrawingRecord& drawing, PictureFormat f
   if (status != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS)
     throw Error(std::string("cannot draw the picture: ") +
                 cairo_status_to_string(status != CAIRO_STATUS_SUCCESS ? status : finished));
+  FixDocumentDate(bytes, format == PictureFormat::kPdf ? DocumentKind::kPdf : DocumentKind::kPostScript);
   return bytes;
 }
 

@@ -192,5 +192,31 @@ TEST(Doors, ResizeTakesOnlyExtentsWithinThePictureLimit) {
   EXPECT_EQ(std::pair(picture.width, picture.height), std::pair(4096, 4096));
 }
 
+// Two builds of one symbol give the same document bytes: no creation date, or SOURCE_DATE_EPOCH's.
+TEST(Documents, CarryNoCreationDateUnlessSourceDateEpochGivesOne) {
+  Symbol symbol("Code 39", "ABC");
+  const auto text = [](const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string kinds[][2] = {{"pdf", ""}, {"eps", ""}, {"", "pdf"}, {"", "ps"}};
+  for (const auto& [picture, page] : kinds) {
+    SCOPED_TRACE(picture + page);
+    const auto make = [&] {
+      return text(picture.empty() ? symbol.PrintBytes(page) : symbol.Picture(picture));
+    };
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    const std::string bytes = make();
+    EXPECT_EQ(bytes.find("CreationDate"), std::string::npos);
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    const std::string dated = make();
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_TRUE(dated.find("(D:20231114221320Z)") != std::string::npos ||
+                dated.find("%%CreationDate: Tue Nov 14 22:13:20 2023\n") != std::string::npos);
+    if (picture == "pdf" || page == "pdf") {
+      EXPECT_EQ(bytes.size(), dated.size()); // the cross-reference offsets hold
+    }
+  }
+}
+
 } // namespace
 } // namespace quorvel
