@@ -306,6 +306,7 @@ void WholeFileBatch::Commit() {
         ::unlinkat(pending_[j].folder->fd, pending_[j].temporary.c_str(), 0);
       Fail(file.named, std::strerror(error_number));
     }
+    ++renamed_;
     folders.insert(file.folder.get());
   }
   for (OpenFolder* folder : folders)

@@ -58,6 +58,9 @@ public:
   // The renames happen in the order of the writes; a failed rename is an Error, and the files
   // renamed before it stay renamed.
   void Commit();
+  // How many of the writes, in their order, are in place: all after a Commit that returned, the
+  // ones before the failing rename after one that threw.
+  std::size_t Renamed() const { return renamed_; }
 
   struct Pending {
     std::shared_ptr<OpenFolder> folder;
@@ -71,6 +74,7 @@ private:
   friend void WriteWholeFile(const std::filesystem::path&, std::span<const std::uint8_t>);
   Links links_;
   std::vector<Pending> pending_;
+  std::size_t renamed_ = 0;
   bool committed_ = false;
 };
 

@@ -213,5 +213,22 @@ TEST(WholeFile, ABatchShowsItsFilesOnlyWhenItCommits) {
   EXPECT_EQ(Read(folder / "c.png"), "after");
 }
 
+// A rename that fails half way (a folder made at a target's name meanwhile): the commit says how
+// far it got, so that a caller can take back the files already in place.
+TEST(WholeFile, ACommitThatFailsSaysHowManyFilesAreInPlace) {
+  Folder folder;
+  {
+    platform::WholeFileBatch batch(platform::Links::kReplace);
+    Write(folder / "1.png", "one");
+    Write(folder / "2.png", "two");
+    Write(folder / "3.png", "three");
+    fs::create_directory(folder / "2.png");
+    EXPECT_THROW(batch.Commit(), Error);
+    EXPECT_EQ(batch.Renamed(), 1u);
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"1.png", "2.png"})); // no temporary left
+  EXPECT_EQ(Read(folder / "1.png"), "one");
+}
+
 } // namespace
 } // namespace quorvel

@@ -398,8 +398,10 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
           files->Commit();
         } catch (const std::exception& e) {
           fail(e.what());
+          // Those renamed before the failure are in place, and taken back with the rest.
           const std::lock_guard hold(lock);
-          std::move(written.begin(), written.end(), std::back_inserter(uncommitted));
+          const auto renamed = static_cast<std::ptrdiff_t>(std::min(files->Renamed(), written.size()));
+          std::move(written.begin() + renamed, written.end(), std::back_inserter(uncommitted));
         }
       });
       chunk.reset();
@@ -552,15 +554,33 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   }
   if (!failure.empty()) {
     // A batch that fails on the way takes back the files it wrote, leaving no partial set.
+    // The message counts what went and names what could not (a folder renamed or emptied meanwhile).
     const std::unordered_set<std::string> left(uncommitted.begin(), uncommitted.end());
-    std::size_t removed = 0;
+    std::size_t removed = 0, kept = 0, never_in_place = 0;
+    std::string not_removed;
+    constexpr std::size_t kNamed = 5;
     names.ForEachWritten([&](const std::string& name) {
+      // Its chunk never came into place, and the chunk's temporaries went with it.
+      if (left.contains(name)) {
+        ++removed, ++never_in_place;
+        return;
+      }
       std::error_code error;
-      if (!left.contains(name)) std::filesystem::remove(name, error);
-      ++removed;
+      if (std::filesystem::remove(name, error)) {
+        ++removed;
+        return;
+      }
+      if (++kept <= kNamed)
+        not_removed += (kept == 1 ? "" : ", ") + ("\"" + Shortened(name) + "\" (") +
+                       (error ? error.message() : std::string("no longer there")) + ")";
     });
     err << "quorvel: " << failure << "; the batch stopped";
     if (removed) err << " and removed the " << removed << " files it had written";
+    if (never_in_place) err << " (" << never_in_place << " of them not yet in place)";
+    if (kept)
+      err << "; " << kept << (kept == 1 ? " file" : " files")
+          << " it wrote could not be removed: " << not_removed
+          << (kept > kNamed ? ", and " + std::to_string(kept - kNamed) + " more" : "");
     err << '\n';
     return kFailed;
   }
