@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <quorvel/quorvel.h>
 #include <string>
@@ -89,12 +90,19 @@ void Same(const char* what, const std::string& a, const std::string& b) {
            b.size() > 300 ? "(" + std::to_string(b.size()) + " bytes)" : b);
 }
 
+// C's texts end at their first NUL, so both doors are given that much.
+std::string CText(fuzz::FuzzInput& input) {
+  std::string text = input.Text();
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input(data, size);
-  const std::string style = input.Text();
-  const std::string text = input.Text();
+  const std::string style = CText(input);
+  const std::string text = CText(input);
 
   std::optional<Symbol> symbol;
   const std::string refused = Refusal([&] { symbol.emplace(style, text); });
@@ -111,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (call % 5) {
     case 0: {
       const std::string name(kProperties[input.Byte() % kProperties.size()]);
-      const std::string value = input.Text();
+      const std::string value = CText(input);
       Same(name.c_str(), Refusal([&] { symbol->Set(name, value); }),
            CRefusal(quorvel_symbol_set(twin, name.c_str(), value.c_str())));
       break;
@@ -123,13 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 2: {
-      const std::string value = input.Text();
+      const std::string value = CText(input);
       symbol->SetData(value);
       quorvel_symbol_set_data(twin, value.c_str());
       break;
     }
     case 3: {
-      const std::string value = input.Text();
+      const std::string value = CText(input);
       Same("the style", Refusal([&] { symbol->SetStyle(value); }),
            CRefusal(quorvel_symbol_set_style(twin, value.c_str())));
       break;
