@@ -3,6 +3,7 @@
 // call and draw the same pixels, or refuse alike.
 #include "api/quorvel.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/own_cache.h"
 
 #include <array>
 #include <cstdio>
