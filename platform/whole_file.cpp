@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -150,6 +151,8 @@ std::size_t RemoveTemporariesOfTheDead(int folder_fd) {
   return removed;
 }
 
+std::atomic<std::size_t> abandoned_removed{0};
+
 // Once per folder and process.
 void RemoveAbandonedTemporaries(const OpenFolder& folder) {
   static std::mutex mutex;
@@ -158,7 +161,7 @@ void RemoveAbandonedTemporaries(const OpenFolder& folder) {
     const std::lock_guard lock(mutex);
     if (!cleaned.insert(folder.path).second) return;
   }
-  RemoveTemporariesOfTheDead(folder.fd);
+  abandoned_removed += RemoveTemporariesOfTheDead(folder.fd);
 }
 
 mode_t NewFileMode() {
@@ -250,6 +253,10 @@ void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint
     Fail(path, std::strerror(error_number));
   }
   SyncFolder(*target.folder);
+}
+
+std::size_t AbandonedTemporariesRemoved() {
+  return abandoned_removed;
 }
 
 std::size_t RemoveAbandonedTemporaries(const std::filesystem::path& folder) {

@@ -36,6 +36,8 @@ void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint
 // The temporaries of writers that died before their rename, removed from the folder; their count.
 // A folder that cannot be opened is an Error.
 std::size_t RemoveAbandonedTemporaries(const std::filesystem::path& folder);
+// How many such temporaries this process's writes have removed so far.
+std::size_t AbandonedTemporariesRemoved();
 
 struct OpenFolder;
 

@@ -424,6 +424,14 @@ TEST_F(CommandJobs, CleanRemovesTheTemporariesOfKilledRunsAndCountsThem) {
   for (const auto& entry : std::filesystem::directory_iterator(File("")))
     left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{live});
+
+  // The next batch into the folder removes them as well, and says so.
+  std::ofstream(File(".1.png.quorvel-" + std::to_string(child) + "-a1b2c3")) << "half";
+  std::ofstream(File("in.txt")) << "A\nB\n";
+  const Outcome batch =
+      testing::RunQuorvel({"--batch", File("in.txt"), "-s", "Code 128", "-o", File("{n}.png")});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_TRUE(Has(batch.err, "2 of 2 barcodes made; removed 1 temporary a killed run had left")) << batch.err;
 }
 
 TEST_F(CommandJobs, ABatchOnATerminalShowsItsProgress) {

@@ -588,6 +588,9 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   err << "quorvel: " << accepted << " of " << lines << " barcodes made";
   if (rejected) err << ", " << rejected << " rejected";
   if (accepted + rejected < lines) err << ", " << lines - accepted - rejected << " not tried";
+  if (const std::size_t cleaned = platform::AbandonedTemporariesRemoved())
+    err << "; removed " << cleaned << (cleaned == 1 ? " temporary" : " temporaries")
+        << " a killed run had left";
   err << '\n';
   return rejected ? kRejected : kAccepted;
 }
