@@ -69,7 +69,7 @@ QUORVEL_EXPORT void CheckPropertyValue(const PropertyInfo& property, const Prope
 
 // The enumeration properties of the control that hold a value outside their constants, each as a
 // sentence naming the property: what a store held that no door would have written.
-std::vector<std::string> ValuesOutsideTheirConstants(BarCode& control);
+QUORVEL_EXPORT std::vector<std::string> ValuesOutsideTheirConstants(BarCode& control);
 
 struct EnumConstant {
   std::string_view name; // "qv_Justify"

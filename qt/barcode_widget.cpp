@@ -515,6 +515,9 @@ void BarCodeWidget::writeSettings(QSettings& settings, const QString& group) {
 void BarCodeWidget::loadForm(const QString& path) {
   auto store = platform::JsonPropertyStore::Load(path.toStdString());
   readProperties(store);
+  // Kept as the control keeps them, as the command's --load warns of them.
+  for (const std::string& warning : ValuesOutsideTheirConstants(*control_))
+    qWarning("BarCodeWidget: %s: %s", qUtf8Printable(path), warning.c_str());
 }
 
 void BarCodeWidget::saveForm(const QString& path) {
