@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,7 +73,8 @@ std::filesystem::path FolderOf(const std::filesystem::path& path);
 // to the file they name, but only links of this user: one of another user's (planted in a shared
 // folder, say) could point anywhere this user may write. Without, a link at the name is itself
 // replaced by the new file and nothing is followed.
-Target ResolveTarget(const std::filesystem::path& named, bool follow) {
+Target ResolveTarget(const std::filesystem::path& named, bool follow,
+                     std::map<std::filesystem::path, std::shared_ptr<OpenFolder>>* folders) {
   std::filesystem::path current = named;
   Target target;
   for (int hops = 0;; ++hops) {
@@ -105,10 +107,19 @@ Target ResolveTarget(const std::filesystem::path& named, bool follow) {
   }
   target.name = target.path.filename().string();
   if (target.name.empty() || target.name == "." || target.name == "..") Fail(named, "it names no file");
+  // A batch opens each folder once: a chunk of files in one folder holds one descriptor.
+  const std::filesystem::path folder = FolderOf(target.path);
+  if (folders) {
+    if (const auto found = folders->find(folder); found != folders->end()) {
+      target.folder = found->second;
+      return target;
+    }
+  }
   target.folder = std::make_shared<OpenFolder>();
-  target.folder->path = FolderOf(target.path);
-  target.folder->fd = ::open(target.folder->path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  target.folder->path = folder;
+  target.folder->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (target.folder->fd < 0) Fail(named, std::strerror(errno));
+  if (folders) folders->emplace(folder, target.folder);
   return target;
 }
 
@@ -239,7 +250,8 @@ std::string WriteTemporary(const std::filesystem::path& named, const Target& tar
 } // namespace
 
 void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const Target target = ResolveTarget(path, !open_batch || open_batch->links_ == Links::kFollowOwn);
+  const Target target = ResolveTarget(path, !open_batch || open_batch->links_ == Links::kFollowOwn,
+                                      open_batch ? &open_batch->folders_ : nullptr);
   if (open_batch) {
     open_batch->pending_.push_back(
         {target.folder, WriteTemporary(path, target, bytes, false), target.name, target.path, path});

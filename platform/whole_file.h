@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -76,6 +77,7 @@ private:
   friend void WriteWholeFile(const std::filesystem::path&, std::span<const std::uint8_t>);
   Links links_;
   std::vector<Pending> pending_;
+  std::map<std::filesystem::path, std::shared_ptr<OpenFolder>> folders_;
   std::size_t renamed_ = 0;
   bool committed_ = false;
 };

@@ -213,6 +213,21 @@ TEST(WholeFile, ABatchShowsItsFilesOnlyWhenItCommits) {
   EXPECT_EQ(Read(folder / "c.png"), "after");
 }
 
+// Workers each hold a chunk of a batch open at once: its files share their folder's descriptor.
+TEST(WholeFile, ABatchHoldsOneDescriptorForItsFolder) {
+  const auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  Folder folder;
+  const auto before = open_descriptors();
+  platform::WholeFileBatch batch(platform::Links::kReplace);
+  for (int i = 0; i < 300; ++i)
+    Write(folder / (std::to_string(i) + ".png"), "picture");
+  EXPECT_LE(open_descriptors(), before + 1);
+  batch.Commit();
+  EXPECT_EQ(folder.Names().size(), 300u);
+}
+
 // A rename that fails half way (a folder made at a target's name meanwhile): the commit says how
 // far it got, so that a caller can take back the files already in place.
 TEST(WholeFile, ACommitThatFailsSaysHowManyFilesAreInPlace) {
