@@ -332,4 +332,20 @@ void WholeFileBatch::Commit() {
     SyncFolder(*folder);
 }
 
+WrittenFolders::WrittenFolders() = default;
+WrittenFolders::~WrittenFolders() = default;
+
+void WrittenFolders::Add(const WholeFileBatch& batch) {
+  folders_.insert(batch.folders_.begin(), batch.folders_.end());
+}
+
+bool WrittenFolders::Remove(const std::filesystem::path& named, std::string& why) const {
+  const auto found = folders_.find(FolderOf(named));
+  const int result = found != folders_.end() ? ::unlinkat(found->second->fd, named.filename().c_str(), 0)
+                                             : ::unlink(named.c_str());
+  if (result == 0) return true;
+  why = errno == ENOENT ? "no longer there" : std::strerror(errno);
+  return false;
+}
+
 } // namespace quorvel::platform

@@ -75,11 +75,27 @@ public:
 
 private:
   friend void WriteWholeFile(const std::filesystem::path&, std::span<const std::uint8_t>);
+  friend class WrittenFolders;
   Links links_;
   std::vector<Pending> pending_;
   std::map<std::filesystem::path, std::shared_ptr<OpenFolder>> folders_;
   std::size_t renamed_ = 0;
   bool committed_ = false;
+};
+
+// The folders that batches wrote into, kept open, so that what they wrote is taken back there
+// even from a folder renamed meanwhile (by name, it would be looked for where it no longer is).
+class WrittenFolders {
+public:
+  WrittenFolders();
+  ~WrittenFolders();
+  // The batch's folders, once it is committed or has failed to be.
+  void Add(const WholeFileBatch& batch);
+  // Removes a file as it was named when written; false, with the reason, when it cannot.
+  bool Remove(const std::filesystem::path& named, std::string& why) const;
+
+private:
+  std::map<std::filesystem::path, std::shared_ptr<OpenFolder>> folders_;
 };
 
 } // namespace quorvel::platform

@@ -228,6 +228,27 @@ TEST(WholeFile, ABatchHoldsOneDescriptorForItsFolder) {
   EXPECT_EQ(folder.Names().size(), 300u);
 }
 
+// Taken back where they went, though their folder was renamed since; what is gone is named so.
+TEST(WholeFile, WrittenFilesAreTakenBackFromTheFolderTheyWentTo) {
+  Folder folder;
+  fs::create_directory(folder / "out");
+  platform::WrittenFolders written;
+  {
+    platform::WholeFileBatch batch(platform::Links::kReplace);
+    Write(folder / "out" / "1.png", "one");
+    Write(folder / "out" / "2.png", "two");
+    batch.Commit();
+    written.Add(batch);
+  }
+  fs::rename(folder / "out", folder / "moved");
+  fs::remove(folder / "moved" / "2.png");
+  std::string why;
+  EXPECT_TRUE(written.Remove(folder / "out" / "1.png", why)) << why;
+  EXPECT_FALSE(written.Remove(folder / "out" / "2.png", why));
+  EXPECT_EQ(why, "no longer there");
+  EXPECT_TRUE(fs::is_empty(folder / "moved"));
+}
+
 // A rename that fails half way (a folder made at a target's name meanwhile): the commit says how
 // far it got, so that a caller can take back the files already in place.
 TEST(WholeFile, ACommitThatFailsSaysHowManyFilesAreInPlace) {

@@ -312,8 +312,9 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   const auto slot = [&](std::size_t i) -> Slot& { return ring[i % ring.size()]; };
   std::size_t published = 0, taken = 0, reported = 0, finished = 0;
   bool ended = false, stop = false;
-  std::string failure;                  // a system error stops the batch
-  std::vector<std::string> uncommitted; // files written whose chunk never came into place
+  std::string failure;                      // a system error stops the batch
+  std::vector<std::string> uncommitted;     // files written whose chunk never came into place
+  platform::WrittenFolders written_folders; // where the chunks that came into place went
   std::mutex lock;
   std::condition_variable more; // lines published, the end, or a stop, for the workers
   // The next lines to report are done, all the lines published are, or a stop: a wake for each
@@ -396,10 +397,13 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
       committing = std::thread([&, files = std::move(chunk), written = std::move(in_chunk)]() mutable {
         try {
           files->Commit();
+          const std::lock_guard hold(lock);
+          written_folders.Add(*files);
         } catch (const std::exception& e) {
           fail(e.what());
           // Those renamed before the failure are in place, and taken back with the rest.
           const std::lock_guard hold(lock);
+          written_folders.Add(*files);
           const auto renamed = static_cast<std::ptrdiff_t>(std::min(files->Renamed(), written.size()));
           std::move(written.begin() + renamed, written.end(), std::back_inserter(uncommitted));
         }
@@ -565,14 +569,13 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
         ++removed, ++never_in_place;
         return;
       }
-      std::error_code error;
-      if (std::filesystem::remove(name, error)) {
+      std::string why;
+      if (written_folders.Remove(name, why)) {
         ++removed;
         return;
       }
       if (++kept <= kNamed)
-        not_removed += (kept == 1 ? "" : ", ") + ("\"" + Shortened(name) + "\" (") +
-                       (error ? error.message() : std::string("no longer there")) + ")";
+        not_removed += (kept == 1 ? "" : ", ") + ("\"" + Shortened(name) + "\" (") + why + ")";
     });
     err << "quorvel: " << failure << "; the batch stopped";
     if (removed) err << " and removed the " << removed << " files it had written";
