@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -336,16 +337,28 @@ WrittenFolders::WrittenFolders() = default;
 WrittenFolders::~WrittenFolders() = default;
 
 void WrittenFolders::Add(const WholeFileBatch& batch) {
-  folders_.insert(batch.folders_.begin(), batch.folders_.end());
+  for (const auto& [path, folder] : batch.folders_) {
+    auto& kept = folders_[path];
+    if (std::find(kept.begin(), kept.end(), folder) == kept.end()) kept.push_back(folder);
+  }
 }
 
 bool WrittenFolders::Remove(const std::filesystem::path& named, std::string& why) const {
   const auto found = folders_.find(FolderOf(named));
-  const int result = found != folders_.end() ? ::unlinkat(found->second->fd, named.filename().c_str(), 0)
-                                             : ::unlink(named.c_str());
-  if (result == 0) return true;
-  why = errno == ENOENT ? "no longer there" : std::strerror(errno);
-  return false;
+  if (found == folders_.end()) {
+    if (::unlink(named.c_str()) == 0) return true;
+    why = errno == ENOENT ? WrittenFolders::kNoLongerThere : std::strerror(errno);
+    return false;
+  }
+  why = WrittenFolders::kNoLongerThere;
+  bool removed = false;
+  for (const auto& folder : found->second) {
+    if (::unlinkat(folder->fd, named.filename().c_str(), 0) == 0)
+      removed = true;
+    else if (errno != ENOENT)
+      why = std::strerror(errno);
+  }
+  return removed;
 }
 
 } // namespace quorvel::platform

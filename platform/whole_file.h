@@ -87,6 +87,7 @@ private:
 // even from a folder renamed meanwhile (by name, it would be looked for where it no longer is).
 class WrittenFolders {
 public:
+  static constexpr const char* kNoLongerThere = "no longer there";
   WrittenFolders();
   ~WrittenFolders();
   // The batch's folders, once it is committed or has failed to be.
@@ -95,7 +96,8 @@ public:
   bool Remove(const std::filesystem::path& named, std::string& why) const;
 
 private:
-  std::map<std::filesystem::path, std::shared_ptr<OpenFolder>> folders_;
+  // Each folder that went by a name, a folder removed and made again among them.
+  std::map<std::filesystem::path, std::vector<std::shared_ptr<OpenFolder>>> folders_;
 };
 
 } // namespace quorvel::platform

@@ -560,7 +560,7 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
     // A batch that fails on the way takes back the files it wrote, leaving no partial set.
     // The message counts what went and names what could not (a folder renamed or emptied meanwhile).
     const std::unordered_set<std::string> left(uncommitted.begin(), uncommitted.end());
-    std::size_t removed = 0, kept = 0, never_in_place = 0;
+    std::size_t removed = 0, kept = 0, never_in_place = 0, gone = 0;
     std::string not_removed;
     constexpr std::size_t kNamed = 5;
     names.ForEachWritten([&](const std::string& name) {
@@ -574,12 +574,17 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
         ++removed;
         return;
       }
+      if (why == platform::WrittenFolders::kNoLongerThere) {
+        ++gone; // removed by someone else
+        return;
+      }
       if (++kept <= kNamed)
         not_removed += (kept == 1 ? "" : ", ") + ("\"" + Shortened(name) + "\" (") + why + ")";
     });
     err << "quorvel: " << failure << "; the batch stopped";
     if (removed) err << " and removed the " << removed << " files it had written";
     if (never_in_place) err << " (" << never_in_place << " of them not yet in place)";
+    if (gone) err << "; " << gone << (gone == 1 ? " file" : " files") << " it wrote had already gone";
     if (kept)
       err << "; " << kept << (kept == 1 ? " file" : " files")
           << " it wrote could not be removed: " << not_removed
