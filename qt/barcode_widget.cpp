@@ -11,12 +11,15 @@
 
 #include <QEvent>
 #include <QMetaMethod>
+#include <QMetaProperty>
+#include <QMetaType>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace quorvel::qt {
 
@@ -50,6 +53,38 @@ std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers) {
   if (modifiers & Qt::ControlModifier) code |= 2;
   if (modifiers & Qt::AltModifier) code |= 4;
   return code;
+}
+
+// A number becomes one of the control's enumerations only where it is one of its constants, so
+// that QObject::setProperty("Orientation", 45) answers false and changes nothing, as a name that
+// is none of the constants always did. Registered once, for every enumeration property.
+void RegisterEnumerationConversions(const QMetaObject& meta) {
+  static std::once_flag once;
+  std::call_once(once, [&meta] {
+    const QMetaType numbers[] = {QMetaType::fromType<int>(), QMetaType::fromType<uint>(),
+                                 QMetaType::fromType<qlonglong>(), QMetaType::fromType<qulonglong>(),
+                                 QMetaType::fromType<double>()};
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+      const QMetaProperty property = meta.property(i);
+      const PropertyInfo* info = FindProperty(property.name());
+      if (!property.isEnumType() || !info || info->type != PropertyType::kEnumeration) continue;
+      const std::string_view enumeration = info->enumeration;
+      for (const QMetaType from : numbers) {
+        QMetaType::registerConverterFunction(
+            [from, enumeration](const void* source, void* target) {
+              double number = 0;
+              if (!QMetaType::convert(from, source, QMetaType::fromType<double>(), &number)) return false;
+              for (const EnumConstant& constant : EnumConstants(enumeration))
+                if (number == constant.value) {
+                  *static_cast<int*>(target) = constant.value;
+                  return true;
+                }
+              return false;
+            },
+            from, property.metaType());
+      }
+    }
+  });
 }
 
 } // namespace
@@ -205,6 +240,7 @@ private:
 };
 
 BarCodeWidget::BarCodeWidget(QWidget* parent) : QWidget(parent), host_(std::make_unique<Host>(*this)) {
+  RegisterEnumerationConversions(staticMetaObject);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true); // the control hears the mouse move without a button down as well
   control_ = std::make_unique<BarCode>(*host_);

@@ -143,10 +143,13 @@ TEST(BarCodeWidget, EnumerationsAreWrittenByConstantName) {
   EXPECT_EQ(widget.BarCodeStyle(), W::qv_UPC_E);
   EXPECT_FALSE(widget.setProperty("BarCodeStyle", "qv_NoSuchStyle"));
   EXPECT_EQ(widget.BarCodeStyle(), W::qv_UPC_E);
+  // Or by number, one of the constants.
+  ASSERT_TRUE(widget.setProperty("Orientation", 4));
+  EXPECT_EQ(widget.Orientation(), W::qv_270);
 }
 
-// What the facade, C, Python and the command refuse leaves the widget's property as it was.
-// QObject::setProperty still answers true: the property exists and its setter ran.
+// What the facade, C, Python and the command refuse leaves the widget's property as it was; a
+// number outside an enumeration's constants is answered false, as a name that is none of them.
 TEST(BarCodeWidget, WritesTheOtherDoorsRefuseChangeNothing) {
   const Write refused[] = {
       {"AutoSize", 77},           {"IncludeText", 3},
@@ -160,7 +163,10 @@ TEST(BarCodeWidget, WritesTheOtherDoorsRefuseChangeNothing) {
     W widget;
     const QVariant before = widget.property(write.name);
     const QImage picture = widget.Picture();
-    widget.setProperty(write.name, write.value);
+    const bool written = widget.setProperty(write.name, write.value);
+    if (Meta().property(Meta().indexOfProperty(write.name)).isEnumType()) {
+      EXPECT_FALSE(written);
+    }
     EXPECT_EQ(widget.property(write.name), before);
     EXPECT_EQ(widget.Picture(), picture);
   }
