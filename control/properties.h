@@ -2,13 +2,12 @@
 // command line and a designer read and write.
 #pragma once
 
-#include "core/export.h"
-#include "platform/font.h"
-#include "platform/image.h"
-#include "platform/surface.h"
-
 #include <memory>
 #include <optional>
+#include <quorvel/core/export.h>
+#include <quorvel/platform/font.h>
+#include <quorvel/platform/image.h>
+#include <quorvel/platform/surface.h>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,7 +47,7 @@ struct PropertyInfo {
   void (*write)(BarCode&, const PropertyValue&);
 };
 
-// The 36 properties in alphabetical order.
+// The 37 properties in alphabetical order.
 QUORVEL_EXPORT std::span<const PropertyInfo> Properties();
 // Case-insensitive, as the host matches names.
 QUORVEL_EXPORT const PropertyInfo* FindProperty(std::string_view name);

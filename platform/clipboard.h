@@ -1,10 +1,9 @@
 // The system clipboard, as the control uses it.
 #pragma once
 
-#include "core/export.h"
-#include "platform/image.h"
-
 #include <cstdint>
+#include <quorvel/core/export.h>
+#include <quorvel/platform/image.h>
 
 namespace quorvel::platform {
 

@@ -1,8 +1,7 @@
 // The one exception type of the project: platform faults, never bad barcode input.
 #pragma once
 
-#include "core/export.h"
-
+#include <quorvel/core/export.h>
 #include <stdexcept>
 #include <string>
 

@@ -1,9 +1,8 @@
 // The nine events of the control, as the host receives them.
 #pragma once
 
-#include "core/export.h"
-
 #include <cstdint>
+#include <quorvel/core/export.h>
 #include <string>
 #include <variant>
 

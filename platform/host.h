@@ -1,11 +1,10 @@
 // What the control needs of the component host it runs in.
 #pragma once
 
-#include "core/export.h"
-#include "platform/events.h"
-#include "platform/store.h"
-
 #include <cstdint>
+#include <quorvel/core/export.h>
+#include <quorvel/platform/events.h>
+#include <quorvel/platform/store.h>
 #include <string_view>
 
 namespace quorvel::platform {

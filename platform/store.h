@@ -1,11 +1,10 @@
 // The host's property store: typed values under text keys.
 #pragma once
 
-#include "core/export.h"
-#include "platform/font.h"
-
 #include <cstdint>
 #include <memory>
+#include <quorvel/core/export.h>
+#include <quorvel/platform/font.h>
 #include <string>
 #include <string_view>
 #include <variant>

@@ -2,12 +2,11 @@
 // host's printer object are all surfaces of this one kind.
 #pragma once
 
-#include "core/export.h"
-#include "core/state.h"
-#include "platform/font.h"
-#include "platform/image.h"
-
 #include <cstdint>
+#include <quorvel/core/constants.h>
+#include <quorvel/core/export.h>
+#include <quorvel/platform/font.h>
+#include <quorvel/platform/image.h>
 #include <string>
 #include <string_view>
 

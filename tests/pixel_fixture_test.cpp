@@ -3,6 +3,7 @@
 #include "support/pixel_cases.h"
 
 #include <filesystem>
+#include <fontconfig/fontconfig.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -10,6 +11,41 @@
 
 namespace quorvel::testing {
 namespace {
+
+// The faces the fixtures were drawn with. Without one, fontconfig substitutes another face (or
+// synthesises a slant) and every case drawn with it differs; saying which package is missing
+// beats twenty hash mismatches.
+struct RecordedFace {
+  const char* request;
+  const char* file;
+  const char* package;
+};
+constexpr RecordedFace kRecordedFaces[] = {
+    {"Arial", "LiberationSans-Regular.ttf", "fonts-liberation2"},
+    {"Liberation Serif:bold", "LiberationSerif-Bold.ttf", "fonts-liberation2"},
+    {"DejaVu Sans:italic", "DejaVuSans-Oblique.ttf", "fonts-dejavu-extra"},
+};
+
+std::string MissingFaces() {
+  std::string missing;
+  for (const RecordedFace& face : kRecordedFaces) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(face.request));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    std::string given = "nothing";
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+      given = reinterpret_cast<const char*>(file);
+    if (std::filesystem::path(given).filename() != face.file)
+      missing += std::string("fontconfig gives ") + given + " for \"" + face.request +
+                 "\"; the fixtures were drawn with " + face.file + " (Debian package " + face.package + ")\n";
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+  }
+  return missing;
+}
 
 std::vector<PixelCase> Recorded(const char* file) {
   std::ifstream in(std::filesystem::path(QUORVEL_FIXTURES) / file);
@@ -27,10 +63,12 @@ void ExpectSame(const std::vector<PixelCase>& recorded, const std::vector<PixelC
 }
 
 TEST(PixelFixture, ScreenPicturesKeepTheirPixels) {
+  if (const std::string missing = MissingFaces(); !missing.empty()) FAIL() << missing;
   ExpectSame(Recorded("screen_pixels.txt"), ScreenPixelCases());
 }
 
 TEST(PixelFixture, PrintedPngPagesKeepTheirPixels) {
+  if (const std::string missing = MissingFaces(); !missing.empty()) FAIL() << missing;
   const std::filesystem::path folder =
       std::filesystem::path(::testing::TempDir()) /
       ("pixel-pages-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));

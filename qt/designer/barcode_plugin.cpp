@@ -21,7 +21,7 @@ QString BarCodePlugin::whatsThis() const {
       "A linear barcode. Set BarCodeStyle and BarCodeInput; the outputs show what it encoded.");
 }
 QString BarCodePlugin::includeFile() const {
-  return QStringLiteral("qt/barcode_widget.h");
+  return QStringLiteral("quorvel/qt/barcode_widget.h");
 }
 
 QIcon BarCodePlugin::icon() const {

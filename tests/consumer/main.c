@@ -1,5 +1,5 @@
 /* The C API from the installed headers. */
-#include <quorvel.h>
+#include <quorvel/quorvel_c.h>
 #include <stdio.h>
 
 int main(void) {

@@ -21,10 +21,29 @@ expect_ean13() { # PICTURE WHAT
   [[ $text == 4006381333931 ]] || fail "$2: the reader finds $text"
 }
 
-# Only the public headers are installed: the registry of styles is public, the encoders are not.
-internal=$(cd "$prefix/include" && find . -name '*.h' | grep -E '/(render|print|symbologies)/|memory_host|cairo_support' |
-  grep -vE '/symbologies/(styles|encoder)\.h$' || true)
+# Only the public API is installed: the facade, the C API, the control and its host interfaces,
+# the Qt widget; no encoder, layout or headless implementation.
+internal=$(cd "$prefix/include" && find . -name '*.h' |
+  grep -E '/(render|print|symbologies|platform/qt)/|core/state\.h|cairo|memory_host|json_store|printer_surface|whole_file' || true)
 [[ -z $internal ]] || fail "internal headers installed: $internal"
+
+# Every installed header compiles alone from a system folder, where nothing but the installed
+# root is on the include path (the C header as C99 as well). A header that includes one that is
+# not installed fails here.
+qt_flags=$(pkg-config --cflags Qt6Widgets 2>/dev/null || true)
+while read -r header; do
+  flags=()
+  if [[ $header == quorvel/qt/* ]]; then
+    [[ -n $qt_flags ]] || continue
+    read -r -a flags <<<"$qt_flags -fPIC"
+  fi
+  echo "#include <$header>" | c++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only -isystem "$prefix/include" \
+    "${flags[@]}" -x c++ - || fail "<$header> does not compile alone"
+done < <(cd "$prefix/include" && find quorvel -name '*.h' | sort)
+for header in quorvel/quorvel_c.h quorvel.h; do
+  echo "#include <$header>" | cc -std=c99 -pedantic -Wall -Werror -fsyntax-only -isystem "$prefix/include" -x c - ||
+    fail "<$header> does not compile as C99"
+done
 
 cmake -S "$source_dir" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$scratch/build" >/dev/null
@@ -43,6 +62,16 @@ readme_example() {
 }
 pc_dir=$(dirname "$(find "$prefix" -name quorvel.pc | head -1)")
 export PKG_CONFIG_PATH=$pc_dir
+# One include root, and a system folder as the default prefix is: the compiler drops a -I of a
+# system folder, so the examples are built with the root as one.
+cflags=$(pkg-config --cflags quorvel)
+ours=()
+for word in $cflags; do
+  [[ $word == -I* && $(realpath -m "${word#-I}") == "$(realpath -m "$prefix")"* ]] && ours+=("$(realpath -m "${word#-I}")")
+done
+[[ ${#ours[@]} == 1 && ${ours[0]} == "$(realpath -m "$prefix/include")" ]] ||
+  fail "quorvel.pc gives $cflags, not the one include root"
+cflags="-isystem $prefix/include"
 export LD_LIBRARY_PATH=$prefix/lib:${LD_LIBRARY_PATH:-}
 mkdir "$scratch/readme"
 cd "$scratch/readme"
@@ -52,10 +81,10 @@ readme_example python >ean13.py
 for example in ean13.cpp ean13.c ean13.py; do [[ -s $example ]] || fail "README.md shows no $example"; done
 
 # shellcheck disable=SC2046
-c++ -std=c++20 -o ean13_cpp ean13.cpp $(pkg-config --cflags --libs quorvel) || fail "the README's C++ does not build"
+c++ -std=c++20 -o ean13_cpp ean13.cpp $cflags $(pkg-config --libs quorvel) || fail "the README's C++ does not build"
 ./ean13_cpp && expect_ean13 ean13.png "the README's C++" && rm ean13.png
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Werror -o ean13_c ean13.c $(pkg-config --cflags --libs quorvel) || fail "the README's C does not build"
+cc -std=c99 -Wall -Werror -o ean13_c ean13.c $cflags $(pkg-config --libs quorvel) || fail "the README's C does not build"
 ./ean13_c && expect_ean13 ean13.png "the README's C" && rm ean13.png
 
 python_module=$(find "$prefix" -path '*-packages/quorvel/__init__.py' | head -1)

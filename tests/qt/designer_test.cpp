@@ -43,7 +43,7 @@ TEST(DesignerPlugin, LoadsAsDesignerLoadsIt) {
   ASSERT_NE(plugin, nullptr);
   EXPECT_EQ(plugin->name(), kClass);
   EXPECT_EQ(plugin->group(), "Quorvel");
-  EXPECT_EQ(plugin->includeFile(), "qt/barcode_widget.h");
+  EXPECT_EQ(plugin->includeFile(), "quorvel/qt/barcode_widget.h");
   EXPECT_FALSE(plugin->icon().isNull());
   EXPECT_FALSE(plugin->toolTip().isEmpty());
   EXPECT_FALSE(plugin->isContainer());
