@@ -72,7 +72,7 @@ protected:
     std::string pattern = (fs::temp_directory_path() / "quorvel-cups-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    // The service's own user writes the jobs out and reads the backend.
+    // The service reads the queued documents here.
     fs::permissions(root_, fs::perms::all);
     for (const char* folder : {"spool", "cache", "state", "log", "out", "bin/backend"})
       fs::create_directories(root_ / folder);
@@ -86,8 +86,9 @@ protected:
                        "out=${DEVICE_URI#capture:}\n"
                        "if [ $# -ge 6 ]; then cat \"$6\"; else cat; fi > \"$out\" 2> /dev/null ||\n"
                        "  { echo \"ERROR: cannot write $out\" >&2; exit 1; }\n");
-    fs::permissions(backend, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
+    // Owner-only, so the service runs it as root rather than as its own user, who may not be
+    // able to reach the scratch folder (a private TMPDIR, a root folder closed to others).
+    fs::permissions(backend, fs::perms::owner_all);
     socket_ = root_ / "cups.sock";
     WriteFile(root_ / "cupsd.conf", "Listen " + socket_.string() +
                                         "\nWebInterface No\nBrowsing No\nLogLevel info\n"
@@ -129,6 +130,8 @@ protected:
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   fs::path Out(const std::string& name) const { return root_ / "out" / name; }
+  // What the service said, for a job that failed where it should not have.
+  std::string ServerLog() const { return "cupsd's log:\n" + Contents(root_ / "log/error_log"); }
 
   fs::path root_, socket_;
   pid_t cupsd_ = 0;
@@ -147,7 +150,7 @@ TEST_F(PrintQueue, APageAndALabelThroughTheQueueDecode) {
   const testing::CommandRun page =
       RunQuorvel({"-s", "CODE128", "-d", "Queue-128", "--printer", "--page", "80x30mm", "--at", "5mm,5mm"},
                  kOtherQueues);
-  ASSERT_EQ(page.status, 0) << page.err;
+  ASSERT_EQ(page.status, 0) << page.err << ServerLog();
   EXPECT_TRUE(Has(page.err, "on office submitted")) << page.err;
   EXPECT_TRUE(Has(page.err, "on office done")) << page.err;
   ASSERT_EQ(Contents(Out("office")).rfind("%PDF", 0), 0u);
@@ -174,7 +177,7 @@ TEST_F(PrintQueue, TheFacadeAndPythonPrintToAQueue) {
   Symbol symbol("Code128", "Facade-1");
   const std::optional<QueueJob> job = symbol.PrintToQueue("", {.x_mm = 5, .y_mm = 5});
   ASSERT_TRUE(job);
-  EXPECT_EQ(job->state, "done") << job->reason;
+  EXPECT_EQ(job->state, "done") << job->reason << ServerLog();
   EXPECT_GT(job->id, 0);
   ExpectPdfReads(Out("office"), root_, "Facade-1");
   EXPECT_FALSE(Symbol("EAN13", "12").PrintToQueue("office"));
