@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/vector_picture.h"
 #include "platform/whole_file.h"
+#include "print/bounds_surface.h"
 #include "symbologies/gs1.h"
 #include "symbologies/styles.h"
 
@@ -173,21 +174,21 @@ private:
   fs::path path_;
 };
 
-// Lengths that a page can hold: finite, the page's above zero, the overrides not negative.
+// Lengths that a page can hold, within the command's limits: finite, the page's from 1 mm, the
+// position and the overrides not negative (an override of 0 keeps the property).
 void RequirePrintable(const PrintSettings& settings) {
-  const auto check = [](double value, bool positive, const char* what) {
-    if (!std::isfinite(value) || value < 0 || (positive && value == 0))
-      throw Error(std::string("print settings: ") + what + " must be a finite number" +
-                  (positive ? " above 0" : " of 0 or more") + ", not " + FormatNumber(value));
+  const auto check = [](double value, double low, double high, const char* what) {
+    if (!(value >= low && value <= high))
+      throw Error(std::string("print settings: ") + what + " must be a finite number from " +
+                  FormatNumber(low) + " to " + FormatNumber(high) + ", not " + FormatNumber(value));
   };
-  if (!std::isfinite(settings.x_mm) || !std::isfinite(settings.y_mm))
-    throw Error("print settings: the position must be finite, not " + FormatNumber(settings.x_mm) + "," +
-                FormatNumber(settings.y_mm));
-  check(settings.module_mm, false, "the module");
-  check(settings.height_mm, false, "the height");
-  check(settings.page_width_mm, true, "the page width");
-  check(settings.page_height_mm, true, "the page height");
-  check(settings.dots_per_inch, false, "the resolution");
+  check(settings.x_mm, 0, kLargestPageMm, "the position");
+  check(settings.y_mm, 0, kLargestPageMm, "the position");
+  check(settings.module_mm, 0, kLargestModuleMm, "the module");
+  check(settings.height_mm, 0, kLargestBarHeightMm, "the height");
+  check(settings.page_width_mm, kSmallestPageMm, kLargestPageMm, "the page width");
+  check(settings.page_height_mm, kSmallestPageMm, kLargestPageMm, "the page height");
+  check(settings.dots_per_inch, 0, 9600, "the resolution");
 }
 
 std::unique_ptr<platform::CairoSurface> ObservedControlSurface(platform::DrawingRecord& drawing) {
@@ -236,12 +237,13 @@ struct Symbol::Impl {
   bool Print(platform::PrintTarget target, const fs::path& path, const PrintSettings& settings) {
     RequirePrintable(settings);
     if (!Valid()) return false;
-    auto printer = std::make_shared<platform::PrinterSurface>(
-        target, path,
-        platform::PageSetup{.width_mm = settings.page_width_mm,
-                            .height_mm = settings.page_height_mm,
-                            .dots_per_inch = settings.dots_per_inch});
-    control.SetPrinterObj(printer);
+    const platform::PageSetup page{.width_mm = settings.page_width_mm,
+                                   .height_mm = settings.page_height_mm,
+                                   .dots_per_inch = settings.dots_per_inch};
+    auto printer = std::make_shared<platform::PrinterSurface>(target, path, page);
+    // In front of the printer, so that a symbol off the page is refused as the command refuses it.
+    auto bounds = std::make_shared<BoundsSurface>(printer);
+    control.SetPrinterObj(bounds);
     struct DropPrinter {
       Impl& impl;
       ~DropPrinter() {
@@ -255,6 +257,7 @@ struct Symbol::Impl {
                          static_cast<float>(settings.height_mm), static_cast<float>(settings.module_mm));
     Review();
     if (!Valid()) return false;
+    CheckOnPage(bounds->Drawn(), page);
     printer->Finish();
     return true;
   }
@@ -439,9 +442,13 @@ std::string Symbol::Get(std::string_view property) const {
 }
 
 void Symbol::Resize(int width_pixels, int height_pixels) {
-  if (width_pixels < 1 || height_pixels < 1)
-    throw Error("a symbol's extent is at least one pixel each way, not " + std::to_string(width_pixels) +
-                "x" + std::to_string(height_pixels));
+  // The product in 64 bits: two sides of an int each can overflow one.
+  if (width_pixels < 1 || height_pixels < 1 || width_pixels > platform::kPictureSideLimit ||
+      height_pixels > platform::kPictureSideLimit ||
+      std::int64_t{width_pixels} * height_pixels > platform::kPicturePixelLimit)
+    throw Error("a symbol's extent is at least one pixel each way and at most " +
+                std::to_string(platform::kPicturePixelLimit) + " pixels in all, not " +
+                std::to_string(width_pixels) + "x" + std::to_string(height_pixels));
   impl_->host.ResizeControl(static_cast<float>(width_pixels) * kTwipsPerPixel,
                             static_cast<float>(height_pixels) * kTwipsPerPixel);
   impl_->ForgetHostLog();

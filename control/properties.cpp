@@ -217,6 +217,20 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+std::string NumberText(double number) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, number);
+  return std::string(text, result.ptr);
+}
+
+std::string ConstantList(std::span<const EnumConstant> constants) {
+  std::string names;
+  for (const EnumConstant& constant : constants)
+    names += (names.empty() ? "" : ", ") + std::string(constant.name) + " (" +
+             std::to_string(constant.value) + ")";
+  return names;
+}
+
 } // namespace
 
 std::span<const PropertyInfo> Properties() {
@@ -261,6 +275,7 @@ PropertyValue ReadPropertyByName(BarCode& control, std::string_view name) {
 void WritePropertyByName(BarCode& control, std::string_view name, const PropertyValue& value) {
   const PropertyInfo& property = RequireProperty(name);
   if (!property.writable) throw Error(std::string(property.name) + " cannot be written");
+  CheckPropertyValue(property, value);
   try {
     property.write(control, value);
   } catch (const Error& e) {
@@ -269,6 +284,53 @@ void WritePropertyByName(BarCode& control, std::string_view name, const Property
     if (message.starts_with(property.name)) throw;
     throw Error(std::string(property.name) + ": " + message);
   }
+}
+
+void CheckPropertyValue(const PropertyInfo& property, const PropertyValue& value) {
+  // The derived outputs take any write and ignore it.
+  if (property.write == Ignore) return;
+  const std::string name(property.name);
+  switch (property.type) {
+  case Type::kEnumeration: {
+    const auto constants = EnumConstants(property.enumeration);
+    if (constants.empty()) return;
+    const double number = AsNumber(value);
+    for (const EnumConstant& constant : constants)
+      if (number == constant.value) return;
+    throw Error(name + " takes " + ConstantList(constants) + ", not " + NumberText(number));
+  }
+  case Type::kSingle: {
+    const double number = AsNumber(value);
+    if (!std::isfinite(number) || !(number > 0) || number > std::numeric_limits<float>::max())
+      throw Error(name + " must be a finite length above 0, not " + NumberText(number));
+    return;
+  }
+  case Type::kFont:
+    if (const auto* font = std::get_if<platform::FontRef>(&value); font && *font) {
+      const double size = (*font)->Size();
+      if (!std::isfinite(size) || !(size > 0))
+        throw Error(name + " must be a font of a finite size above 0, not " + NumberText(size));
+    }
+    return;
+  default:
+    return;
+  }
+}
+
+std::vector<std::string> ValuesOutsideTheirConstants(BarCode& control) {
+  std::vector<std::string> notes;
+  for (const PropertyInfo& property : kProperties) {
+    if (property.type != Type::kEnumeration || !property.persisted) continue;
+    const auto constants = EnumConstants(property.enumeration);
+    const PropertyValue held = property.read(control);
+    const auto* number = std::get_if<std::int32_t>(&held);
+    if (constants.empty() || !number) continue;
+    if (std::none_of(constants.begin(), constants.end(),
+                     [&](const EnumConstant& constant) { return constant.value == *number; }))
+      notes.push_back(std::string(property.name) + " holds " + std::to_string(*number) + ", none of " +
+                      ConstantList(constants) + "; the control keeps it as it is");
+  }
+  return notes;
 }
 
 std::span<const EnumConstant> EnumConstants(std::string_view enumeration) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace quorvel {
 
@@ -55,7 +56,19 @@ QUORVEL_EXPORT const PropertyInfo& RequireProperty(std::string_view name);
 
 // Errors (unknown name, not readable or writable, a value of the wrong kind) are quorvel::Error.
 QUORVEL_EXPORT PropertyValue ReadPropertyByName(BarCode& control, std::string_view name);
+// The door for every host that writes by name (the facade, C, Python, Qt, the command): it makes
+// CheckPropertyValue's checks first, so a value they refuse changes nothing.
 QUORVEL_EXPORT void WritePropertyByName(BarCode& control, std::string_view name, const PropertyValue& value);
+
+// The checks of a write at a door, each an Error in the same words wherever it is made: an
+// enumeration within its constants, the printer lengths finite and above 0, a font of a finite
+// size above 0. The control's own setters take what a host writes through them; these checks are
+// for values that come from outside.
+QUORVEL_EXPORT void CheckPropertyValue(const PropertyInfo& property, const PropertyValue& value);
+
+// The enumeration properties of the control that hold a value outside their constants, each as a
+// sentence naming the property: what a store held that no door would have written.
+QUORVEL_EXPORT std::vector<std::string> ValuesOutsideTheirConstants(BarCode& control);
 
 struct EnumConstant {
   std::string_view name; // "qv_Justify"

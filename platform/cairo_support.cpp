@@ -9,15 +9,19 @@
 #include <algorithm>
 #include <cairo-ft.h>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <compare>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -143,6 +147,59 @@ void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a) {
     sin_a = std::sin(radians);
   }
   }
+}
+
+namespace {
+
+// SOURCE_DATE_EPOCH as a time: whole seconds since 1970, nothing else.
+std::optional<std::time_t> SourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (!text || !*text) return std::nullopt;
+  long long seconds = 0;
+  const auto [end, error] = std::from_chars(text, text + std::strlen(text), seconds);
+  if (error != std::errc() || *end != '\0' || seconds < 0) return std::nullopt;
+  return static_cast<std::time_t>(seconds);
+}
+
+std::string UtcDate(std::time_t when, const char* format) {
+  std::tm parts{};
+  ::gmtime_r(&when, &parts);
+  char text[64];
+  const std::size_t length = std::strftime(text, sizeof text, format, &parts);
+  return std::string(text, length);
+}
+
+} // namespace
+
+void FixDocumentDate(std::vector<std::uint8_t>& bytes, DocumentKind kind) {
+  const std::optional<std::time_t> epoch = SourceDateEpoch();
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (kind == DocumentKind::kPdf) {
+    // In the document's information dictionary, near its end; the entry becomes white space of
+    // its own length, or the fixed date padded with it, so the cross-reference table holds.
+    for (const std::string_view key : {"/CreationDate (", "/ModDate ("}) {
+      const std::size_t start = text.rfind(key);
+      const std::size_t close = start == std::string_view::npos ? start : text.find(')', start);
+      if (close == std::string_view::npos) continue;
+      std::string entry = epoch ? std::string(key) + UtcDate(*epoch, "D:%Y%m%d%H%M%SZ") + ")" : std::string();
+      const std::size_t length = close + 1 - start;
+      if (entry.size() > length) entry.clear();
+      entry.resize(length, ' ');
+      std::copy(entry.begin(), entry.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+    return;
+  }
+  // A header comment of its own line, near the start.
+  constexpr std::string_view kKey = "\n%%CreationDate: ";
+  const std::size_t start = text.substr(0, std::min<std::size_t>(text.size(), 4096)).find(kKey);
+  if (start == std::string_view::npos) return;
+  const std::size_t end = text.find('\n', start + 1);
+  if (end == std::string_view::npos) return;
+  const std::string line =
+      epoch ? std::string(kKey) + UtcDate(*epoch, "%a %b %e %H:%M:%S %Y") : std::string();
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+              bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), line.begin(), line.end());
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {

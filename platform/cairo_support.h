@@ -30,6 +30,12 @@ void SetSourceColour(cairo_t* cr, Colour colour);
 // The direction of a turn given in tenths of a degree counter-clockwise; exact for quarter turns.
 void TurnVector(std::int32_t escapement, double& cos_a, double& sin_a);
 
+enum class DocumentKind { kPdf, kPostScript };
+// A finished PDF or PostScript document without the creation date cairo gives it, so that one
+// drawing makes the same bytes every time; with SOURCE_DATE_EPOCH set, it carries that date. The
+// PDF's byte offsets stay as they were.
+void FixDocumentDate(std::vector<std::uint8_t>& bytes, DocumentKind kind);
+
 // A cairo write function that appends to a std::vector<std::uint8_t>.
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length);
 

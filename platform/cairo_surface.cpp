@@ -46,11 +46,6 @@ constexpr std::int64_t kKeptGlyphPixelLimit = std::int64_t{1} << 22;
 constexpr std::size_t kAdvanceCacheLimit = 256;
 // cairo's image surfaces end at this many pixels a side; the picture is drawn over windows of it.
 constexpr int kCairoSideLimit = 32767;
-// The largest picture held, in all and so a side; a larger one draws nothing and cannot be read.
-// 2^24 pixels are 64 MB, and the picture handed out is a copy of as much: a typo in an extent
-// cannot ask for gigabytes, while a 4096-pixel square or 1.1 million 1-pixel modules 15 high fit.
-constexpr int kPictureSideLimit = 1 << 24;
-constexpr std::int64_t kPicturePixelLimit = std::int64_t{1} << 24;
 // Beyond this FreeType refuses a size, and cairo's error path loses the font it made.
 constexpr double kLargestEmPixels = 4096;
 
@@ -605,10 +600,17 @@ struct CairoSurface::Impl {
     pixels = std::move(resized);
     row_colour = std::move(resized_colour);
     width_px = width, height_px = height;
-    if (observer) observer->Resized(width, height);
+    if (observer) {
+      observer->Resized(width, height);
+      observer->Oversized(TooLarge() ? OversizedReason() : std::string());
+    }
   }
 
   bool TooLarge() const { return width_px != asked_width_px || height_px != asked_height_px; }
+  std::string OversizedReason() const {
+    return "a picture of " + std::to_string(asked_width_px) + " x " + std::to_string(asked_height_px) +
+           " pixels is larger than allowed (" + std::to_string(kPicturePixelLimit) + " pixels in all)";
+  }
 };
 
 CairoSurface::CairoSurface(double twips_per_pixel_x, double twips_per_pixel_y)
@@ -770,10 +772,7 @@ Colour CairoSurface::Point(double x, double y) const {
 }
 
 Image CairoSurface::GetImage() const {
-  if (impl_->TooLarge())
-    throw Error("a picture of " + std::to_string(impl_->asked_width_px) + " x " +
-                std::to_string(impl_->asked_height_px) + " pixels is larger than allowed (" +
-                std::to_string(kPicturePixelLimit) + " pixels in all)");
+  if (impl_->TooLarge()) throw Error(impl_->OversizedReason());
   impl_->Flush();
   Image image{impl_->width_px, impl_->height_px, {}};
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);

@@ -7,6 +7,7 @@
 #include "platform/surface.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace quorvel::platform {
@@ -19,6 +20,12 @@ namespace quorvel::platform {
 // antialiasing: the picture holds only the colours it was given. Text is set at the font's
 // fractional point size for the screen's 1440 / twips-per-pixel pixels per inch, with advances
 // rounded to whole pixels as a screen font's are.
+// The largest picture held, in all and so a side; a larger one draws nothing and cannot be read.
+// 2^24 pixels are 64 MB, and the picture handed out is a copy of as much: a typo in an extent
+// cannot ask for gigabytes, while a 4096-pixel square or 1.1 million 1-pixel modules 15 high fit.
+constexpr int kPictureSideLimit = 1 << 24;
+constexpr std::int64_t kPicturePixelLimit = std::int64_t{1} << 24;
+
 class QUORVEL_EXPORT CairoSurface : public WindowSurface {
 public:
   CairoSurface(double twips_per_pixel_x, double twips_per_pixel_y);

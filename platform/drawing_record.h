@@ -34,6 +34,8 @@ public:
   virtual void Resized(int width, int height) = 0;
   virtual void Filled(const DrawnBox& box) = 0;
   virtual void Printed(const DrawnText& text) = 0;
+  // After each resize: why the picture asked for cannot be held, or empty when it can.
+  virtual void Oversized(const std::string& why) { (void)why; }
 };
 
 // Keeps the drawing in order; a clear starts it anew.
@@ -52,16 +54,21 @@ public:
   void Resized(int width, int height) override { width_ = width, height_ = height; }
   void Filled(const DrawnBox& box) override { items_.push_back({false, box, {}}); }
   void Printed(const DrawnText& text) override { items_.push_back({true, {}, text}); }
+  void Oversized(const std::string& why) override { oversized_ = why; }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   Colour BackColour() const { return back_colour_; }
   const std::vector<Item>& Items() const { return items_; }
+  // Why the surface could not hold the picture it was asked for (its pictures are refused too);
+  // empty when it could.
+  const std::string& OversizedReason() const { return oversized_; }
 
 private:
   int width_ = 0, height_ = 0;
   Colour back_colour_ = 0xFFFFFF;
   std::vector<Item> items_;
+  std::string oversized_;
 };
 
 } // namespace quorvel::platform

@@ -5,11 +5,17 @@
 #include "platform/text.h"
 #include "platform/whole_file.h"
 
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -85,6 +91,44 @@ std::string Shortened(const std::string& text, std::size_t longest = 60) {
   return text.substr(0, cut) + "…";
 }
 
+// What a key holds, as its default tells: the store keeps each value in the type it was saved in,
+// so another kind (an integer where text is kept, a real for an integer) was not written by us.
+enum class Kind { kBoolean, kInteger, kReal, kText, kObject };
+
+Kind KindOf(const StoredValue& value) {
+  if (std::holds_alternative<bool>(value)) return Kind::kBoolean;
+  if (std::holds_alternative<std::int16_t>(value) || std::holds_alternative<std::int32_t>(value))
+    return Kind::kInteger;
+  if (std::holds_alternative<float>(value) || std::holds_alternative<double>(value)) return Kind::kReal;
+  if (std::holds_alternative<std::u16string>(value)) return Kind::kText;
+  return Kind::kObject;
+}
+
+std::optional<Kind> KindOfType(const std::string& type) {
+  if (type == "bool") return Kind::kBoolean;
+  if (type == "int16" || type == "int32") return Kind::kInteger;
+  if (type == "float" || type == "double") return Kind::kReal;
+  if (type == "text") return Kind::kText;
+  if (type == "none" || type == "font") return Kind::kObject;
+  return std::nullopt;
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+  case Kind::kBoolean:
+    return "a boolean";
+  case Kind::kInteger:
+    return "an integer";
+  case Kind::kReal:
+    return "a number";
+  case Kind::kText:
+    return "text";
+  case Kind::kObject:
+    return "an object";
+  }
+  return "";
+}
+
 } // namespace
 
 struct JsonPropertyStore::Data {
@@ -99,14 +143,30 @@ JsonPropertyStore& JsonPropertyStore::operator=(JsonPropertyStore&&) noexcept = 
 
 JsonPropertyStore JsonPropertyStore::Load(const std::filesystem::path& path) {
   const std::string file = path.string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(file + ": cannot open the property store");
-  // One byte more than the limit tells a file at the limit from a longer one, also where the
-  // size is not known beforehand (a pipe).
+  // Opened without blocking, so that a FIFO or a device is refused rather than waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw Error(file + ": cannot open the property store (" + std::strerror(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw Error(file + ": cannot read the property store");
+  if (!S_ISREG(info.st_mode)) throw Error(file + ": not a property store (not a regular file)");
+  if (static_cast<std::uintmax_t>(info.st_size) > kLargestStoreBytes)
+    throw Error(file + ": not a property store (larger than " + std::to_string(kLargestStoreBytes) +
+                " bytes)");
+  // One byte more than the limit tells a file at the limit from one that grew meanwhile.
   std::string content(kLargestStoreBytes + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  if (in.bad()) throw Error(file + ": cannot read the property store");
-  content.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t used = 0;
+  while (used < content.size()) {
+    const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Error(file + ": cannot read the property store (" + std::strerror(errno) + ")");
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  content.resize(used);
   return Parse(content, file);
 }
 
@@ -120,11 +180,21 @@ JsonPropertyStore JsonPropertyStore::Parse(std::string_view content, const std::
   std::string key; // the property being parsed, for messages
   const auto where = [&] { return key.empty() ? std::string() : " in the value of \"" + key + "\""; };
   struct TooDeep {};
+  struct Duplicate {
+    std::string key;
+  };
+  // A key given twice would leave one of its values unread without a word: the keys of each
+  // object, open ones on a stack.
+  std::vector<std::set<std::string>> keys;
   const Json::parser_callback_t watch = [&](int depth, nlohmann::detail::parse_event_t event, Json& parsed) {
     using Event = nlohmann::detail::parse_event_t;
     if (event == Event::key && depth <= 2) key = depth == 2 ? Shortened(parsed.get<std::string>()) : "";
     if ((event == Event::object_start || event == Event::array_start) && depth >= kDeepestNesting)
       throw TooDeep{};
+    if (event == Event::object_start) keys.emplace_back();
+    if (event == Event::object_end && !keys.empty()) keys.pop_back();
+    if (event == Event::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second)
+      throw Duplicate{Shortened(parsed.get<std::string>())};
     return true;
   };
   Json document;
@@ -133,6 +203,9 @@ JsonPropertyStore JsonPropertyStore::Parse(std::string_view content, const std::
   } catch (const TooDeep&) {
     throw Error(file + ": not a property store (nested deeper than " + std::to_string(kDeepestNesting) +
                 " levels" + where() + ")");
+  } catch (const Duplicate& duplicate) {
+    throw Error(file + ": not a property store (the key \"" + duplicate.key + "\" is given twice" +
+                (key.empty() || key == duplicate.key ? std::string() : where()) + ")");
   } catch (const Json::exception& e) {
     throw Error(file + ": not a property store (invalid JSON" + where() + ": " + Shortened(e.what(), 200) +
                 ")");
@@ -140,6 +213,10 @@ JsonPropertyStore JsonPropertyStore::Parse(std::string_view content, const std::
   if (!document.is_object() || !document.contains(kFormatKey) || !document.contains("properties") ||
       !document["properties"].is_object())
     throw Error(file + ": not a property store (no \"" + kFormatKey + "\" object)");
+  if (const Json& version = document[kFormatKey];
+      !version.is_number_integer() || version.get<std::int64_t>() != kFormatVersion)
+    throw Error(file + ": a property store of the unknown version " + Shortened(version.dump()) +
+                " (this program reads version " + std::to_string(kFormatVersion) + ")");
   JsonPropertyStore store(file);
   store.data_->properties = std::move(document["properties"]);
   return store;
@@ -147,6 +224,11 @@ JsonPropertyStore JsonPropertyStore::Parse(std::string_view content, const std::
 
 void JsonPropertyStore::Save(const std::filesystem::path& path) const {
   const std::string text = ToJson() + '\n';
+  // What Load would refuse is not written, and the old file stays.
+  if (text.size() > kLargestStoreBytes)
+    throw Error(path.string() + ": the property store would be " + std::to_string(text.size()) +
+                " bytes, more than the " + std::to_string(kLargestStoreBytes) +
+                " bytes a store may hold; nothing was written");
   WriteWholeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
@@ -171,6 +253,12 @@ StoredValue JsonPropertyStore::ReadProperty(std::u16string_view key, const Store
   };
   if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) throw fail("has no type");
   const std::string type = entry["type"];
+  if (const auto kind = KindOfType(type); kind) {
+    const Kind wanted = KindOf(default_value);
+    if (*kind != wanted && !(*kind == Kind::kInteger && wanted == Kind::kReal))
+      throw fail("is " + std::string(KindName(*kind)) + " (\"" + type + "\"), where the store keeps " +
+                 KindName(wanted));
+  }
   if (type == "none") return std::monostate{};
   if (!entry.contains("value")) throw fail("has no value");
   const Json& value = entry["value"];

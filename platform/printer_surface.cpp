@@ -429,6 +429,9 @@ void PrinterSurface::Finish() {
     const cairo_status_t status = cairo_surface_status(impl_->page);
     if (status != CAIRO_STATUS_SUCCESS)
       throw Error("cannot write " + Quoted(impl_->path) + ": " + cairo_status_to_string(status));
+    if (impl_->target != PrintTarget::kSvg)
+      FixDocumentDate(impl_->bytes,
+                      impl_->target == PrintTarget::kPdf ? DocumentKind::kPdf : DocumentKind::kPostScript);
     file.swap(impl_->bytes);
   }
   WriteWholeFile(impl_->path, file);

@@ -178,6 +178,7 @@ std::vector<std::uint8_t> Document(const DrawingRecord& drawing, PictureFormat f
   if (status != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS)
     throw Error(std::string("cannot draw the picture: ") +
                 cairo_status_to_string(status != CAIRO_STATUS_SUCCESS ? status : finished));
+  FixDocumentDate(bytes, format == PictureFormat::kPdf ? DocumentKind::kPdf : DocumentKind::kPostScript);
   return bytes;
 }
 
@@ -202,6 +203,8 @@ std::optional<PictureFormat> PictureFormatOfPath(const std::filesystem::path& pa
 
 std::vector<std::uint8_t> RenderVectorPicture(const DrawingRecord& drawing, PictureFormat format,
                                               double points_per_pixel) {
+  // The PNG of such a surface is refused; its vectors would be an empty page reported as a picture.
+  if (!drawing.OversizedReason().empty()) throw Error(drawing.OversizedReason());
   if (format == PictureFormat::kSvg) return Svg(drawing);
   if (format == PictureFormat::kPdf || format == PictureFormat::kEps)
     return Document(drawing, format, points_per_pixel);

@@ -2,18 +2,34 @@
 
 #include "platform/error.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel::platform {
+
+// An open folder: a write's temporary is made, renamed and removed relative to it, so that a
+// folder renamed or replaced meanwhile sends neither the file nor its removal anywhere else.
+struct OpenFolder {
+  int fd = -1;
+  std::filesystem::path path;
+  ~OpenFolder() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 namespace {
 
@@ -46,31 +62,66 @@ std::string KindOf(mode_t mode) {
 }
 
 struct Target {
-  std::filesystem::path path;
+  std::filesystem::path path; // for messages and the folder's path
+  std::string name;           // within the folder
   std::optional<struct stat> existing;
+  std::shared_ptr<OpenFolder> folder;
 };
 
-// Follows symbolic links to the file that will be replaced; it need not exist yet.
-Target ResolveTarget(const std::filesystem::path& named) {
+std::filesystem::path FolderOf(const std::filesystem::path& path);
+
+// The file that will be replaced; it need not exist yet. With follow, symbolic links are followed
+// to the file they name, but only links of this user: one of another user's (planted in a shared
+// folder, say) could point anywhere this user may write. Without, a link at the name is itself
+// replaced by the new file and nothing is followed.
+Target ResolveTarget(const std::filesystem::path& named, bool follow,
+                     std::map<std::filesystem::path, std::shared_ptr<OpenFolder>>* folders) {
   std::filesystem::path current = named;
+  Target target;
   for (int hops = 0;; ++hops) {
     struct stat info {};
     if (::lstat(current.c_str(), &info) != 0) {
-      if (errno == ENOENT) return {current, std::nullopt};
-      Fail(named, std::strerror(errno));
+      if (errno != ENOENT) Fail(named, std::strerror(errno));
+      target.path = current;
+      break;
     }
     if (!S_ISLNK(info.st_mode)) {
       if (!S_ISREG(info.st_mode))
         Fail(named, (current == named ? "it is " : Quoted(current) + " is ") + KindOf(info.st_mode) +
                         ", not a regular file");
-      return {current, info};
+      target.path = current;
+      target.existing = info;
+      break;
     }
+    if (!follow) {
+      target.path = current;
+      break;
+    }
+    if (info.st_uid != ::geteuid())
+      Fail(named, (current == named ? "it is " : Quoted(current) + " is ") +
+                      "a symbolic link of another user, which is not written through");
     if (hops == kMostLinksFollowed) Fail(named, "too many levels of symbolic links");
     std::error_code error;
     const std::filesystem::path link = std::filesystem::read_symlink(current, error);
     if (error) Fail(named, error.message());
     current = link.is_absolute() ? link : current.parent_path() / link;
   }
+  target.name = target.path.filename().string();
+  if (target.name.empty() || target.name == "." || target.name == "..") Fail(named, "it names no file");
+  // A batch opens each folder once: a chunk of files in one folder holds one descriptor.
+  const std::filesystem::path folder = FolderOf(target.path);
+  if (folders) {
+    if (const auto found = folders->find(folder); found != folders->end()) {
+      target.folder = found->second;
+      return target;
+    }
+  }
+  target.folder = std::make_shared<OpenFolder>();
+  target.folder->path = folder;
+  target.folder->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (target.folder->fd < 0) Fail(named, std::strerror(errno));
+  if (folders) folders->emplace(folder, target.folder);
+  return target;
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
@@ -84,18 +135,19 @@ bool ProcessIsGone(std::string_view digits) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// Once per folder and process: temporaries of writers that died before their rename.
-void RemoveAbandonedTemporaries(const std::filesystem::path& folder) {
-  static std::mutex mutex;
-  static std::set<std::filesystem::path> cleaned;
-  {
-    const std::lock_guard lock(mutex);
-    if (!cleaned.insert(folder).second) return;
+// Temporaries of writers that died before their rename, in the open folder; their count.
+std::size_t RemoveTemporariesOfTheDead(int folder_fd) {
+  const int listing = ::dup(folder_fd);
+  if (listing < 0) return 0;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return 0;
   }
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
+  ::rewinddir(dir);
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
     const std::size_t tag = name.rfind(kTemporaryTag);
     if (name.empty() || name[0] != '.' || tag == std::string::npos) continue;
     const std::size_t digits = tag + kTemporaryTag.size();
@@ -103,8 +155,25 @@ void RemoveAbandonedTemporaries(const std::filesystem::path& folder) {
     if (dash == std::string::npos || name.size() - dash - 1 != kRandomLength) continue;
     if (!ProcessIsGone(std::string_view(name).substr(digits, dash - digits))) continue;
     struct stat info {};
-    if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(entry->path().c_str());
+    if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        ::unlinkat(folder_fd, name.c_str(), 0) == 0)
+      ++removed;
   }
+  ::closedir(dir);
+  return removed;
+}
+
+std::atomic<std::size_t> abandoned_removed{0};
+
+// Once per folder and process.
+void RemoveAbandonedTemporaries(const OpenFolder& folder) {
+  static std::mutex mutex;
+  static std::set<std::filesystem::path> cleaned;
+  {
+    const std::lock_guard lock(mutex);
+    if (!cleaned.insert(folder.path).second) return;
+  }
+  abandoned_removed += RemoveTemporariesOfTheDead(folder.fd);
 }
 
 mode_t NewFileMode() {
@@ -117,27 +186,39 @@ mode_t NewFileMode() {
   return mode;
 }
 
-void SyncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd); // the rename reaches the disk; some file systems cannot sync a folder
-  ::close(fd);
+void SyncFolder(const OpenFolder& folder) {
+  ::fsync(folder.fd); // the rename reaches the disk; some file systems cannot sync a folder
+}
+
+// A name of its own in the folder, made there without following a link.
+int MakeTemporary(const Target& target, std::string& name) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::string stem = "." + target.name.substr(0, kLongestNameInTemporary) + std::string(kTemporaryTag) +
+                           std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem;
+    for (std::size_t i = 0; i < kRandomLength; ++i)
+      name += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd =
+        ::openat(target.folder->fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 // The temporary, written and closed; synced unless a batch syncs later.
 std::string WriteTemporary(const std::filesystem::path& named, const Target& target,
                            std::span<const std::uint8_t> bytes, bool sync) {
-  const std::filesystem::path folder = FolderOf(target.path);
-  RemoveAbandonedTemporaries(folder);
-  std::string name = target.path.filename().string().substr(0, kLongestNameInTemporary);
-  std::string temporary = (folder / ("." + name + std::string(kTemporaryTag) + std::to_string(::getpid()) +
-                                     "-" + std::string(kRandomLength, 'X')))
-                              .string();
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  RemoveAbandonedTemporaries(*target.folder);
+  std::string temporary;
+  const int fd = MakeTemporary(target, temporary);
   if (fd < 0) Fail(named, std::strerror(errno));
+  const int folder_fd = target.folder->fd;
   const auto fail = [&](int error_number) {
     ::close(fd);
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder_fd, temporary.c_str(), 0);
     Fail(named, std::strerror(error_number));
   };
   std::size_t written = 0;
@@ -161,7 +242,7 @@ std::string WriteTemporary(const std::filesystem::path& named, const Target& tar
   if (sync && ::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) {
     const int error_number = errno;
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder_fd, temporary.c_str(), 0);
     Fail(named, std::strerror(error_number));
   }
   return temporary;
@@ -170,21 +251,36 @@ std::string WriteTemporary(const std::filesystem::path& named, const Target& tar
 } // namespace
 
 void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const Target target = ResolveTarget(path);
+  const Target target = ResolveTarget(path, !open_batch || open_batch->links_ == Links::kFollowOwn,
+                                      open_batch ? &open_batch->folders_ : nullptr);
   if (open_batch) {
-    open_batch->pending_.push_back({WriteTemporary(path, target, bytes, false), target.path, path});
+    open_batch->pending_.push_back(
+        {target.folder, WriteTemporary(path, target, bytes, false), target.name, target.path, path});
     return;
   }
   const std::string temporary = WriteTemporary(path, target, bytes, true);
-  if (::rename(temporary.c_str(), target.path.c_str()) != 0) {
+  // Onto the name: a link put there meanwhile is replaced, not followed.
+  if (::renameat(target.folder->fd, temporary.c_str(), target.folder->fd, target.name.c_str()) != 0) {
     const int error_number = errno;
-    ::unlink(temporary.c_str());
+    ::unlinkat(target.folder->fd, temporary.c_str(), 0);
     Fail(path, std::strerror(error_number));
   }
-  SyncFolder(FolderOf(target.path));
+  SyncFolder(*target.folder);
 }
 
-WholeFileBatch::WholeFileBatch() {
+std::size_t AbandonedTemporariesRemoved() {
+  return abandoned_removed;
+}
+
+std::size_t RemoveAbandonedTemporaries(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw Error("cannot open the folder " + Quoted(folder) + ": " + std::strerror(errno));
+  const std::size_t removed = RemoveTemporariesOfTheDead(fd);
+  ::close(fd);
+  return removed;
+}
+
+WholeFileBatch::WholeFileBatch(Links links) : links_(links) {
   if (open_batch) throw Error("a batch of file writes is already open");
   open_batch = this;
 }
@@ -193,7 +289,7 @@ WholeFileBatch::~WholeFileBatch() {
   if (open_batch == this) open_batch = nullptr;
   if (committed_) return;
   for (const Pending& file : pending_)
-    ::unlink(file.temporary.c_str());
+    ::unlinkat(file.folder->fd, file.temporary.c_str(), 0);
 }
 
 void WholeFileBatch::Seal() {
@@ -209,8 +305,10 @@ void WholeFileBatch::Commit() {
   std::set<dev_t> synced;
   for (const Pending& file : pending_) {
     struct stat info {};
-    if (!each && (::stat(file.temporary.c_str(), &info) != 0 || !synced.insert(info.st_dev).second)) continue;
-    const int fd = ::open(file.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!each && (::fstatat(file.folder->fd, file.temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                  !synced.insert(info.st_dev).second))
+      continue;
+    const int fd = ::openat(file.folder->fd, file.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const bool ok = fd >= 0 && (each ? ::fsync(fd) : ::syncfs(fd)) == 0;
     const int error_number = errno;
     if (fd >= 0) ::close(fd);
@@ -219,19 +317,48 @@ void WholeFileBatch::Commit() {
       Fail(file.named, std::strerror(error_number));
     }
   }
-  std::set<std::filesystem::path> folders;
+  std::set<OpenFolder*> folders;
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     const Pending& file = pending_[i];
-    if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+    if (::renameat(file.folder->fd, file.temporary.c_str(), file.folder->fd, file.name.c_str()) != 0) {
       const int error_number = errno;
       for (std::size_t j = i; j < pending_.size(); ++j)
-        ::unlink(pending_[j].temporary.c_str());
+        ::unlinkat(pending_[j].folder->fd, pending_[j].temporary.c_str(), 0);
       Fail(file.named, std::strerror(error_number));
     }
-    folders.insert(FolderOf(file.target));
+    ++renamed_;
+    folders.insert(file.folder.get());
   }
-  for (const auto& folder : folders)
-    SyncFolder(folder);
+  for (OpenFolder* folder : folders)
+    SyncFolder(*folder);
+}
+
+WrittenFolders::WrittenFolders() = default;
+WrittenFolders::~WrittenFolders() = default;
+
+void WrittenFolders::Add(const WholeFileBatch& batch) {
+  for (const auto& [path, folder] : batch.folders_) {
+    auto& kept = folders_[path];
+    if (std::find(kept.begin(), kept.end(), folder) == kept.end()) kept.push_back(folder);
+  }
+}
+
+bool WrittenFolders::Remove(const std::filesystem::path& named, std::string& why) const {
+  const auto found = folders_.find(FolderOf(named));
+  if (found == folders_.end()) {
+    if (::unlink(named.c_str()) == 0) return true;
+    why = errno == ENOENT ? WrittenFolders::kNoLongerThere : std::strerror(errno);
+    return false;
+  }
+  why = WrittenFolders::kNoLongerThere;
+  bool removed = false;
+  for (const auto& folder : found->second) {
+    if (::unlinkat(folder->fd, named.filename().c_str(), 0) == 0)
+      removed = true;
+    else if (errno != ENOENT)
+      why = std::strerror(errno);
+  }
+  return removed;
 }
 
 } // namespace quorvel::platform

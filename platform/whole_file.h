@@ -3,16 +3,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace quorvel::platform {
 
-// Writes a temporary file beside the target, syncs it and renames it over the target. A symbolic
-// link is written through to the file it names; an existing target keeps its permissions; a
-// target that exists but is not a regular file (a directory, a FIFO, a device) is refused. Errors
-// name the file.
+// Writes a temporary file beside the target, syncs it and renames it over the target, both
+// relative to the open folder and without following a link at either name. A symbolic link of
+// this user is written through to the file it names; one of another user is refused (planted in a
+// shared folder, it could name any file this user may write). An existing target keeps its
+// permissions; a target that exists but is not a regular file (a directory, a FIFO, a device) is
+// refused. Errors name the file.
 //
 // A temporary left behind by a process that died before its rename is removed by the next write
 // into the same folder.
@@ -30,9 +34,23 @@ void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint
 //   WritePng(picture, "a.png");   // and any other WriteWholeFile caller
 //   store.Save("form.json");
 //   batch.Commit();
+// The temporaries of writers that died before their rename, removed from the folder; their count.
+// A folder that cannot be opened is an Error.
+std::size_t RemoveAbandonedTemporaries(const std::filesystem::path& folder);
+// How many such temporaries this process's writes have removed so far.
+std::size_t AbandonedTemporariesRemoved();
+
+struct OpenFolder;
+
+// How a batch treats a symbolic link at a target's name.
+enum class Links {
+  kFollowOwn, // as WriteWholeFile: this user's links written through, others' refused
+  kReplace,   // nothing followed: the new file replaces the link itself
+};
+
 class WholeFileBatch {
 public:
-  WholeFileBatch();
+  explicit WholeFileBatch(Links links = Links::kFollowOwn);
   ~WholeFileBatch();
   WholeFileBatch(const WholeFileBatch&) = delete;
   WholeFileBatch& operator=(const WholeFileBatch&) = delete;
@@ -43,17 +61,43 @@ public:
   // The renames happen in the order of the writes; a failed rename is an Error, and the files
   // renamed before it stay renamed.
   void Commit();
+  // How many of the writes, in their order, are in place: all after a Commit that returned, the
+  // ones before the failing rename after one that threw.
+  std::size_t Renamed() const { return renamed_; }
 
   struct Pending {
-    std::string temporary;
+    std::shared_ptr<OpenFolder> folder;
+    std::string temporary; // names within the folder
+    std::string name;
     std::filesystem::path target; // symbolic links already followed
     std::filesystem::path named;  // as the caller named it, for messages
   };
 
 private:
   friend void WriteWholeFile(const std::filesystem::path&, std::span<const std::uint8_t>);
+  friend class WrittenFolders;
+  Links links_;
   std::vector<Pending> pending_;
+  std::map<std::filesystem::path, std::shared_ptr<OpenFolder>> folders_;
+  std::size_t renamed_ = 0;
   bool committed_ = false;
+};
+
+// The folders that batches wrote into, kept open, so that what they wrote is taken back there
+// even from a folder renamed meanwhile (by name, it would be looked for where it no longer is).
+class WrittenFolders {
+public:
+  static constexpr const char* kNoLongerThere = "no longer there";
+  WrittenFolders();
+  ~WrittenFolders();
+  // The batch's folders, once it is committed or has failed to be.
+  void Add(const WholeFileBatch& batch);
+  // Removes a file as it was named when written; false, with the reason, when it cannot.
+  bool Remove(const std::filesystem::path& named, std::string& why) const;
+
+private:
+  // Each folder that went by a name, a folder removed and made again among them.
+  std::map<std::filesystem::path, std::vector<std::shared_ptr<OpenFolder>>> folders_;
 };
 
 } // namespace quorvel::platform

@@ -24,19 +24,30 @@ void ApplyKeywords(Symbol& symbol, const py::kwargs& settings) {
     symbol.Set(name.cast<std::string>(), SettingText(value));
 }
 
-// bool is an int to Python, but no style.
+// bool is an int to Python, but no style; anything but a name or a number is a TypeError, as
+// Python's own calls raise it.
+bool IsStyleNumber(const py::handle& style) {
+  return py::isinstance<py::int_>(style) && !py::isinstance<py::bool_>(style);
+}
+
+void RequireStyleType(const py::handle& style) {
+  if (!IsStyleNumber(style) && !py::isinstance<py::str>(style))
+    throw py::type_error("style must be a str or an int, not " +
+                         py::str(py::type::of(style).attr("__name__")).cast<std::string>());
+}
+
 std::string StyleText(const py::object& style) {
-  if (py::isinstance<py::int_>(style) && !py::isinstance<py::bool_>(style))
-    return std::to_string(style.cast<int>());
+  RequireStyleType(style);
+  if (IsStyleNumber(style)) return std::to_string(style.cast<int>());
   return style.cast<std::string>();
 }
 
 Symbol Make(const py::object& style, const std::string& data, bool as_control_input,
             const py::kwargs& settings) {
-  Symbol symbol = as_control_input ? Symbol::AsControlInput(StyleText(style), data)
-                  : py::isinstance<py::int_>(style) && !py::isinstance<py::bool_>(style)
-                      ? Symbol(style.cast<int>(), data)
-                      : Symbol(style.cast<std::string>(), data);
+  RequireStyleType(style);
+  Symbol symbol = as_control_input       ? Symbol::AsControlInput(StyleText(style), data)
+                  : IsStyleNumber(style) ? Symbol(style.cast<int>(), data)
+                                         : Symbol(style.cast<std::string>(), data);
   ApplyKeywords(symbol, settings);
   return symbol;
 }

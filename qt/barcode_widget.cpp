@@ -1,5 +1,6 @@
 #include "qt/barcode_widget.h"
 
+#include "control/properties.h"
 #include "platform/cairo_surface.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
@@ -10,12 +11,15 @@
 
 #include <QEvent>
 #include <QMetaMethod>
+#include <QMetaProperty>
+#include <QMetaType>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace quorvel::qt {
 
@@ -49,6 +53,38 @@ std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers) {
   if (modifiers & Qt::ControlModifier) code |= 2;
   if (modifiers & Qt::AltModifier) code |= 4;
   return code;
+}
+
+// A number becomes one of the control's enumerations only where it is one of its constants, so
+// that QObject::setProperty("Orientation", 45) answers false and changes nothing, as a name that
+// is none of the constants always did. Registered once, for every enumeration property.
+void RegisterEnumerationConversions(const QMetaObject& meta) {
+  static std::once_flag once;
+  std::call_once(once, [&meta] {
+    const QMetaType numbers[] = {QMetaType::fromType<int>(), QMetaType::fromType<uint>(),
+                                 QMetaType::fromType<qlonglong>(), QMetaType::fromType<qulonglong>(),
+                                 QMetaType::fromType<double>()};
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+      const QMetaProperty property = meta.property(i);
+      const PropertyInfo* info = FindProperty(property.name());
+      if (!property.isEnumType() || !info || info->type != PropertyType::kEnumeration) continue;
+      const std::string_view enumeration = info->enumeration;
+      for (const QMetaType from : numbers) {
+        QMetaType::registerConverterFunction(
+            [from, enumeration](const void* source, void* target) {
+              double number = 0;
+              if (!QMetaType::convert(from, source, QMetaType::fromType<double>(), &number)) return false;
+              for (const EnumConstant& constant : EnumConstants(enumeration))
+                if (number == constant.value) {
+                  *static_cast<int*>(target) = constant.value;
+                  return true;
+                }
+              return false;
+            },
+            from, property.metaType());
+      }
+    }
+  });
 }
 
 } // namespace
@@ -216,6 +252,7 @@ private:
 };
 
 BarCodeWidget::BarCodeWidget(QWidget* parent) : QWidget(parent), host_(std::make_unique<Host>(*this)) {
+  RegisterEnumerationConversions(staticMetaObject);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true); // the control hears the mouse move without a button down as well
   control_ = std::make_unique<BarCode>(*host_);
@@ -245,6 +282,13 @@ template <typename Write> void BarCodeWidget::Guarded(const char* property, Writ
 }
 
 #define QV_WRITE(name, expr) Guarded(#name, [&] { expr; })
+// A write that the other doors check (an enumeration, a printer length) is checked alike here: a
+// value they refuse leaves the property as it was.
+#define QV_CHECKED_WRITE(name, value, expr)                                                                  \
+  Guarded(#name, [&] {                                                                                       \
+    CheckPropertyValue(RequireProperty(#name), value);                                                       \
+    expr;                                                                                                    \
+  })
 
 bool BarCodeWidget::Add0ToInt25() const {
   return control_->Add0ToInt25();
@@ -256,7 +300,7 @@ BarCodeWidget::bcAutoSize BarCodeWidget::AutoSize() const {
   return static_cast<bcAutoSize>(control_->AutoSize());
 }
 void BarCodeWidget::setAutoSize(bcAutoSize mode) {
-  QV_WRITE(AutoSize, control_->SetAutoSize(mode));
+  QV_CHECKED_WRITE(AutoSize, PropertyValue(static_cast<std::int32_t>(mode)), control_->SetAutoSize(mode));
 }
 QColor BarCodeWidget::BackColor() const {
   return ToQColor(control_->BackColor());
@@ -277,7 +321,8 @@ BarCodeWidget::bcBarCodeStyle BarCodeWidget::BarCodeStyle() const {
   return static_cast<bcBarCodeStyle>(control_->BarCodeStyle());
 }
 void BarCodeWidget::setBarCodeStyle(bcBarCodeStyle style) {
-  QV_WRITE(BarCodeStyle, control_->SetBarCodeStyle(style));
+  QV_CHECKED_WRITE(BarCodeStyle, PropertyValue(static_cast<std::int32_t>(style)),
+                   control_->SetBarCodeStyle(style));
 }
 QColor BarCodeWidget::BarsColor() const {
   return ToQColor(control_->BarsColor());
@@ -316,19 +361,21 @@ BarCodeWidget::bcCodabar BarCodeWidget::CodabarEnd() const {
   return static_cast<bcCodabar>(control_->CodabarEnd());
 }
 void BarCodeWidget::setCodabarEnd(bcCodabar end) {
-  QV_WRITE(CodabarEnd, control_->SetCodabarEnd(end));
+  QV_CHECKED_WRITE(CodabarEnd, PropertyValue(static_cast<std::int32_t>(end)), control_->SetCodabarEnd(end));
 }
 BarCodeWidget::bcCodabar BarCodeWidget::CodabarStart() const {
   return static_cast<bcCodabar>(control_->CodabarStart());
 }
 void BarCodeWidget::setCodabarStart(bcCodabar start) {
-  QV_WRITE(CodabarStart, control_->SetCodabarStart(start));
+  QV_CHECKED_WRITE(CodabarStart, PropertyValue(static_cast<std::int32_t>(start)),
+                   control_->SetCodabarStart(start));
 }
 BarCodeWidget::bcC11nc BarCodeWidget::Code11CheckCharacters() const {
   return static_cast<bcC11nc>(control_->Code11CheckCharacters());
 }
 void BarCodeWidget::setCode11CheckCharacters(bcC11nc count) {
-  QV_WRITE(Code11CheckCharacters, control_->SetCode11CheckCharacters(count));
+  QV_CHECKED_WRITE(Code11CheckCharacters, PropertyValue(static_cast<std::int32_t>(count)),
+                   control_->SetCode11CheckCharacters(count));
 }
 bool BarCodeWidget::ConvertUPCAtoE() const {
   return control_->ConvertUPCAtoE();
@@ -367,7 +414,8 @@ BarCodeWidget::bcTxToPrint BarCodeWidget::IncludeText() const {
   return static_cast<bcTxToPrint>(control_->IncludeText());
 }
 void BarCodeWidget::setIncludeText(bcTxToPrint which) {
-  QV_WRITE(IncludeText, control_->SetIncludeText(which));
+  QV_CHECKED_WRITE(IncludeText, PropertyValue(static_cast<std::int32_t>(which)),
+                   control_->SetIncludeText(which));
 }
 QString BarCodeWidget::ISBNOutput() const {
   return ToQString(control_->ISBNOutput());
@@ -376,7 +424,8 @@ BarCodeWidget::bcOrientation BarCodeWidget::Orientation() const {
   return static_cast<bcOrientation>(control_->Orientation());
 }
 void BarCodeWidget::setOrientation(bcOrientation orientation) {
-  QV_WRITE(Orientation, control_->SetOrientation(orientation));
+  QV_CHECKED_WRITE(Orientation, PropertyValue(static_cast<std::int32_t>(orientation)),
+                   control_->SetOrientation(orientation));
 }
 QImage BarCodeWidget::Picture() const {
   const auto picture = control_->Picture();
@@ -386,7 +435,8 @@ double BarCodeWidget::PrinterBarcodeHeight() const {
   return control_->PrinterBarcodeHeight();
 }
 void BarCodeWidget::setPrinterBarcodeHeight(double height) {
-  QV_WRITE(PrinterBarcodeHeight, control_->SetPrinterBarcodeHeight(static_cast<float>(height)));
+  QV_CHECKED_WRITE(PrinterBarcodeHeight, PropertyValue(height),
+                   control_->SetPrinterBarcodeHeight(static_cast<float>(height)));
 }
 double BarCodeWidget::PrinterBarcodeWidth() const {
   return control_->PrinterBarcodeWidth();
@@ -404,13 +454,15 @@ double BarCodeWidget::PrinterLineWidth() const {
   return control_->PrinterLineWidth();
 }
 void BarCodeWidget::setPrinterLineWidth(double width) {
-  QV_WRITE(PrinterLineWidth, control_->SetPrinterLineWidth(static_cast<float>(width)));
+  QV_CHECKED_WRITE(PrinterLineWidth, PropertyValue(width),
+                   control_->SetPrinterLineWidth(static_cast<float>(width)));
 }
 BarCodeWidget::bcScaleModeConstants BarCodeWidget::PrinterScaleMode() const {
   return static_cast<bcScaleModeConstants>(control_->PrinterScaleMode());
 }
 void BarCodeWidget::setPrinterScaleMode(bcScaleModeConstants unit) {
   Guarded("PrinterScaleMode", [&] {
+    CheckPropertyValue(RequireProperty("PrinterScaleMode"), PropertyValue(static_cast<std::int32_t>(unit)));
     if (host_->printer) {
       control_->SetPrinterScaleMode(unit);
       return;
@@ -432,7 +484,8 @@ BarCodeWidget::bcAlignment BarCodeWidget::TextAlignment() const {
   return static_cast<bcAlignment>(control_->TextAlignment());
 }
 void BarCodeWidget::setTextAlignment(bcAlignment alignment) {
-  QV_WRITE(TextAlignment, control_->SetTextAlignment(alignment));
+  QV_CHECKED_WRITE(TextAlignment, PropertyValue(static_cast<std::int32_t>(alignment)),
+                   control_->SetTextAlignment(alignment));
 }
 QColor BarCodeWidget::TextColor() const {
   return ToQColor(control_->TextColor());
@@ -456,7 +509,8 @@ BarCodeWidget::BcWNRatio BarCodeWidget::WideNarrowRatio() const {
   return static_cast<BcWNRatio>(control_->WideNarrowRatio());
 }
 void BarCodeWidget::setWideNarrowRatio(BcWNRatio ratio) {
-  QV_WRITE(WideNarrowRatio, control_->SetWideNarrowRatio(ratio));
+  QV_CHECKED_WRITE(WideNarrowRatio, PropertyValue(static_cast<std::int32_t>(ratio)),
+                   control_->SetWideNarrowRatio(ratio));
 }
 
 #undef QV_WRITE
@@ -515,6 +569,9 @@ void BarCodeWidget::writeSettings(QSettings& settings, const QString& group) {
 void BarCodeWidget::loadForm(const QString& path) {
   auto store = platform::JsonPropertyStore::Load(path.toStdString());
   readProperties(store);
+  // Kept as the control keeps them, as the command's --load warns of them.
+  for (const std::string& warning : ValuesOutsideTheirConstants(*control_))
+    qWarning("BarCodeWidget: %s: %s", qUtf8Printable(path), warning.c_str());
 }
 
 void BarCodeWidget::saveForm(const QString& path) {

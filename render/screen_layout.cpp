@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorvel {
 
@@ -117,11 +118,20 @@ void RenderBarcode(ControlState& state, platform::ControlHost& host) {
       RoundHalfEven(state.IncludeText != qv_None
                         ? across - (state.InkHeight + 4) * static_cast<double>(state.TwipsPerPixelY)
                         : across);
-  const auto bar_length = static_cast<std::int32_t>(base) - state.BorderTop - state.BorderBottom;
+  // An extent no picture holds (a host's resize, say) must not overflow the conversion: held to
+  // what a 32-bit length can be, which no surface draws past anyway.
+  const auto saturated = [](double value) {
+    return static_cast<std::int32_t>(
+        std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                   static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+  };
+  const std::int32_t bar_length =
+      saturated(base - static_cast<double>(state.BorderTop) - static_cast<double>(state.BorderBottom));
   if (IsPostalStyle(state.BarCodeStyle))
     DrawPostalBars(state, host, pixels_per_module);
   else
-    DrawBars(state, host, pixels_per_module, state.BorderTop, state.BorderTop + bar_length);
+    DrawBars(state, host, pixels_per_module, state.BorderTop,
+             saturated(static_cast<double>(state.BorderTop) + bar_length));
   if (state.IncludeText != qv_None) DrawScreenText(state, host);
 }
 

@@ -530,6 +530,45 @@ TEST_F(CommandJobs, BatchWritesWhatSingleRunsWriteAndGoesOnPastRejectedLines) {
   EXPECT_FALSE(std::filesystem::exists(File("same.png")));
 }
 
+TEST_F(CommandJobs, ALineTooLongOrNotUtf8IsOneRejectedLineAndTheBatchGoesOn) {
+  std::ofstream(File("in.txt"), std::ios::binary) << "ABC\n\xff\xfe"
+                                                  << "AB\n"
+                                                  << std::string(3100000, '7') << "\nDEF\n";
+  const Outcome run = testing::RunQuorvel(
+      {"--batch", File("in.txt"), "-s", "Code 128", "--jobs", "2", "-o", File("out-{n}.png")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Has(run.err, "line 2: the line is not UTF-8")) << run.err;
+  EXPECT_TRUE(Has(run.err, "line 3: the line of 3100000 bytes is longer than any picture holds")) << run.err;
+  EXPECT_TRUE(Has(run.err, "2 of 4 barcodes made, 2 rejected")) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(File("out-1.png")) && std::filesystem::exists(File("out-4.png")));
+  EXPECT_FALSE(std::filesystem::exists(File("out-2.png")) || std::filesystem::exists(File("out-3.png")));
+}
+
+TEST_F(CommandJobs, CleanRemovesTheTemporariesOfKilledRunsAndCountsThem) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  for (const char* name : {"1.png", "2.png"})
+    std::ofstream(File(std::string(".") + name + ".quorvel-" + std::to_string(child) + "-a1b2c3")) << "half";
+  const std::string live = ".3.png.quorvel-" + std::to_string(::getpid()) + "-d4e5f6";
+  std::ofstream(File(live)) << "busy";
+  const Outcome run = testing::RunQuorvel({"--clean", File("")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.out, "removed 2 temporaries")) << run.out;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(File("")))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{live});
+
+  // The next batch into the folder removes them as well, and says so.
+  std::ofstream(File(".1.png.quorvel-" + std::to_string(child) + "-a1b2c3")) << "half";
+  std::ofstream(File("in.txt")) << "A\nB\n";
+  const Outcome batch =
+      testing::RunQuorvel({"--batch", File("in.txt"), "-s", "Code 128", "-o", File("{n}.png")});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_TRUE(Has(batch.err, "2 of 2 barcodes made; removed 1 temporary a killed run had left")) << batch.err;
+}
+
 TEST_F(CommandJobs, ABatchOnATerminalShowsItsProgress) {
   if (std::system("script --version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "script (util-linux) is not installed";
@@ -621,8 +660,14 @@ TEST_F(CommandJobs, AFailureInALaterWindowTakesBackTheFilesOfTheWindowsBefore) {
     std::vector<std::string> said;
   };
   const Row rows[] = {
-      // Fails when written; one worker has written every line before it.
-      {"link", "{n:04}.png", {}, "2100.png", true, {"line 2100: ", "cannot write", "removed the 2099 files"}},
+      // Fails when written (a name too long for the file system); one worker has written every
+      // line before it. (A link at a name no longer stops a batch: the batch replaces it.)
+      {"link",
+       std::string(160, 'p') + "{data}.png",
+       {{2099, std::string(100, 'X')}},
+       "",
+       true,
+       {"line 2100: ", "cannot write", "removed the 2099 files"}},
       // Fails when named, a window ahead of the workers.
       {"folder", "{line:04}.png", {}, "2101.png", false, {"line 2101: ", "is not a regular file; the batch"}},
       {"clash", "{data}.png", {{2199, "L0"}}, "", false, {"lines 1 and 2200 would both write"}},

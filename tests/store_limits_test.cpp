@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -81,6 +83,20 @@ TEST(StoreLimits, BadStoresGiveTheStoresErrorNamingFileAndKey) {
        "Font", "boolean"},
       {"wrong type", Store(Entry("UseCheckCode", "bool", "1")), "UseCheckCode", "boolean"},
       {"unknown type", Store(Entry("UseCheckCode", "quaternion", "1")), "UseCheckCode", "unknown type"},
+      {"a later version", R"({"quorvel-properties": 2, "properties": {}})", "", "unknown version 2"},
+      {"a negative version", R"({"quorvel-properties": -1, "properties": {}})", "", "unknown version -1"},
+      {"a real version", R"({"quorvel-properties": 1.0, "properties": {}})", "", "unknown version 1.0"},
+      {"a text version", R"({"quorvel-properties": "1", "properties": {}})", "", "unknown version"},
+      {"a key twice", Store(Entry("BarCodeStyle", "int32", "4") + ", " + Entry("BarCodeStyle", "int32", "8")),
+       "BarCodeStyle", "given twice"},
+      {"the properties twice", R"({"quorvel-properties": 1, "properties": {}, "properties": {}})",
+       "properties", "given twice"},
+      {"an integer for text", Store(Entry("BarCodeInput", "int32", "12")), "BarCodeInput",
+       "where the store keeps text"},
+      {"a real for the style", Store(Entry("BarCodeStyle", "double", "4.5")), "BarCodeStyle",
+       "where the store keeps an integer"},
+      {"none for a boolean", Store("\"UseCheckCode\": {\"type\": \"none\"}"), "UseCheckCode",
+       "where the store keeps a boolean"},
   };
   Folder folder;
   for (const Row& row : rows) {
@@ -102,6 +118,55 @@ TEST(StoreLimits, BadStoresGiveTheStoresErrorNamingFileAndKey) {
       EXPECT_LT(message.size(), 400u) << "the message quotes too much";
     }
   }
+}
+
+TEST(StoreLimits, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  Folder folder;
+  // Nobody writes into the FIFO: a loader that opened it for reading in the usual way would wait.
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  for (const fs::path& path : {folder / "fifo", fs::path("/dev/zero"), folder / "."}) {
+    SCOPED_TRACE(path.string());
+    try {
+      platform::JsonPropertyStore::Load(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(StoreLimits, ASaveThatLoadWouldRefuseIsRefusedAndKeepsTheOldFile) {
+  Folder folder;
+  ControlFixture f;
+  f.control->SetBarCodeInput(u"OLD");
+  platform::JsonPropertyStore old_store;
+  f.control->WriteProperties(old_store);
+  old_store.Save(folder / "form.json");
+  const std::string old_text = old_store.ToJson() + '\n';
+
+  // Each control character is a six-byte escape, and input and output are both kept.
+  f.control->SetBarCodeStyle(qv_Code128);
+  f.control->SetBarCodeInput(std::u16string(90000, u'\x01'));
+  platform::JsonPropertyStore store;
+  f.control->WriteProperties(store);
+  try {
+    store.Save(folder / "form.json");
+    ADD_FAILURE() << "saved";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("more than the 1048576 bytes"), std::string::npos) << e.what();
+  }
+  std::ifstream in(folder / "form.json", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old_text);
+
+  // What does save, loads.
+  f.control->SetBarCodeInput(std::u16string(80000, u'\x01'));
+  platform::JsonPropertyStore fits;
+  f.control->WriteProperties(fits);
+  fits.Save(folder / "form.json");
+  auto loaded = platform::JsonPropertyStore::Load(folder / "form.json");
+  ControlFixture g(false);
+  g.control->ReadProperties(loaded);
+  EXPECT_EQ(g.control->BarCodeInput().size(), 80000u);
 }
 
 TEST(StoreLimits, BordersFromAStoreMeetTheLimitOfTheirPropertyWrite) {

@@ -77,6 +77,48 @@ TEST(WholeFile, WritesThroughALinkAndKeepsTheTargetsPermissions) {
   EXPECT_TRUE(fs::is_symlink(folder / "dangling.json"));
 }
 
+// A link planted by another user, dangling or not, could name any file this user may write.
+TEST(WholeFile, ALinkOfAnotherUserIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  Folder folder;
+  std::ofstream(folder / "victim") << "kept";
+  for (const char* aim : {"victim", "not-there"}) {
+    SCOPED_TRACE(aim);
+    fs::remove(folder / "out.png");
+    fs::create_symlink(aim, folder / "out.png");
+    ASSERT_EQ(::lchown((folder / "out.png").c_str(), 65534, 65534), 0);
+    try {
+      Write(folder / "out.png", "redirected");
+      ADD_FAILURE() << "written through";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("a symbolic link of another user"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Read(folder / "victim"), "kept");
+    EXPECT_FALSE(fs::exists(folder / "not-there"));
+  }
+  // A batch that follows no link replaces it with the file.
+  platform::WholeFileBatch batch(platform::Links::kReplace);
+  Write(folder / "out.png", "picture");
+  batch.Commit();
+  EXPECT_FALSE(fs::is_symlink(folder / "out.png"));
+  EXPECT_EQ(Read(folder / "out.png"), "picture");
+  EXPECT_EQ(Read(folder / "victim"), "kept");
+}
+
+TEST(WholeFile, ABatchThatFollowsNoLinkReplacesEvenTheUsersOwn) {
+  Folder folder;
+  std::ofstream(folder / "elsewhere.png") << "kept";
+  fs::create_symlink("elsewhere.png", folder / "1.png");
+  {
+    platform::WholeFileBatch batch(platform::Links::kReplace);
+    Write(folder / "1.png", "new");
+    batch.Commit();
+  }
+  EXPECT_FALSE(fs::is_symlink(folder / "1.png"));
+  EXPECT_EQ(Read(folder / "1.png"), "new");
+  EXPECT_EQ(Read(folder / "elsewhere.png"), "kept");
+}
+
 TEST(WholeFile, RefusesWhatIsNotARegularFileAndNamesIt) {
   Folder folder;
   fs::create_directory(folder / "folder.json");
@@ -141,6 +183,11 @@ TEST(WholeFile, TemporariesOfDeadWritersAreRemovedByTheNextWriteAndLiveOnesKept)
   std::ofstream(folder / live) << "busy";
   Write(folder / "other.png", "picture");
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{live, "other.png"}));
+
+  // Asked for, as quorvel --clean asks: a count of what went.
+  std::ofstream(folder / dead) << "half";
+  EXPECT_EQ(platform::RemoveAbandonedTemporaries(folder.path()), 1u);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{live, "other.png"}));
 }
 
 TEST(WholeFile, ABatchShowsItsFilesOnlyWhenItCommits) {
@@ -164,6 +211,59 @@ TEST(WholeFile, ABatchShowsItsFilesOnlyWhenItCommits) {
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.png", "form.json"}));
   Write(folder / "c.png", "after"); // the batch is over: written at once
   EXPECT_EQ(Read(folder / "c.png"), "after");
+}
+
+// Workers each hold a chunk of a batch open at once: its files share their folder's descriptor.
+TEST(WholeFile, ABatchHoldsOneDescriptorForItsFolder) {
+  const auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  Folder folder;
+  const auto before = open_descriptors();
+  platform::WholeFileBatch batch(platform::Links::kReplace);
+  for (int i = 0; i < 300; ++i)
+    Write(folder / (std::to_string(i) + ".png"), "picture");
+  EXPECT_LE(open_descriptors(), before + 1);
+  batch.Commit();
+  EXPECT_EQ(folder.Names().size(), 300u);
+}
+
+// Taken back where they went, though their folder was renamed since; what is gone is named so.
+TEST(WholeFile, WrittenFilesAreTakenBackFromTheFolderTheyWentTo) {
+  Folder folder;
+  fs::create_directory(folder / "out");
+  platform::WrittenFolders written;
+  {
+    platform::WholeFileBatch batch(platform::Links::kReplace);
+    Write(folder / "out" / "1.png", "one");
+    Write(folder / "out" / "2.png", "two");
+    batch.Commit();
+    written.Add(batch);
+  }
+  fs::rename(folder / "out", folder / "moved");
+  fs::remove(folder / "moved" / "2.png");
+  std::string why;
+  EXPECT_TRUE(written.Remove(folder / "out" / "1.png", why)) << why;
+  EXPECT_FALSE(written.Remove(folder / "out" / "2.png", why));
+  EXPECT_EQ(why, "no longer there");
+  EXPECT_TRUE(fs::is_empty(folder / "moved"));
+}
+
+// A rename that fails half way (a folder made at a target's name meanwhile): the commit says how
+// far it got, so that a caller can take back the files already in place.
+TEST(WholeFile, ACommitThatFailsSaysHowManyFilesAreInPlace) {
+  Folder folder;
+  {
+    platform::WholeFileBatch batch(platform::Links::kReplace);
+    Write(folder / "1.png", "one");
+    Write(folder / "2.png", "two");
+    Write(folder / "3.png", "three");
+    fs::create_directory(folder / "2.png");
+    EXPECT_THROW(batch.Commit(), Error);
+    EXPECT_EQ(batch.Renamed(), 1u);
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"1.png", "2.png"})); // no temporary left
+  EXPECT_EQ(Read(folder / "1.png"), "one");
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/session.h"
+#include "platform/cairo_surface.h"
 #include "platform/error.h"
 #include "platform/png.h"
+#include "platform/text.h"
 #include "platform/whole_file.h"
 #include "symbologies/styles.h"
 
@@ -20,6 +22,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -29,6 +32,14 @@
 namespace quorvel::apps {
 
 namespace {
+
+// The processors this process may run on (taskset, a cgroup's cpuset), not the machine's.
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 struct Outcome {
   int status = kAccepted;
@@ -64,6 +75,11 @@ std::string StyleName(const CommandOptions& options) {
   return std::string(style->constant_name.substr(3));
 }
 
+// The densest style, Code 128 with digit pairs, takes 5.5 modules a digit: a line longer than
+// this cannot be drawn within the picture's longest side at a pixel a module, so it is refused by
+// its length before it costs the encoder and the memory of its modules.
+constexpr std::size_t kLongestLine = static_cast<std::size_t>(platform::kPictureSideLimit) * 2 / 11;
+
 class LineReader {
 public:
   explicit LineReader(const std::string& source) : source_(source) {
@@ -73,13 +89,20 @@ public:
     in_ = &file_;
   }
 
-  // The next line that is not blank, without its line-end CR; false at the end.
+  // The next line that is not blank, without its line-end CR; false at the end. A line is kept
+  // to kLongestLine bytes; the rest is read past, and the line comes with its refusal.
   bool Next(BatchLine& line) {
-    while (std::getline(*in_, text_)) {
+    while (ReadLine()) {
       ++number_;
-      if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+      if (!text_.empty() && text_.back() == '\r' && length_ == text_.size()) text_.pop_back(), --length_;
       if (text_.empty()) continue;
-      line = {number_, ++count_, text_, {}};
+      line = {number_, ++count_, text_, {}, {}};
+      if (length_ > kLongestLine)
+        line.refusal = "the line of " + std::to_string(length_) +
+                       " bytes is longer than any picture holds (" + std::to_string(kLongestLine) +
+                       " bytes at most)";
+      else if (!platform::IsUtf8(text_))
+        line.refusal = "the line is not UTF-8";
       return true;
     }
     if (in_->bad()) throw Error("--batch: reading \"" + Shortened(source_) + "\" failed");
@@ -90,10 +113,26 @@ public:
   std::size_t Count() const { return count_; }
 
 private:
+  // One line into text_, kept to kLongestLine bytes, with its whole length in length_; false at
+  // the end of the input.
+  bool ReadLine() {
+    text_.clear();
+    length_ = 0;
+    std::streambuf& buffer = *in_->rdbuf();
+    bool any = false;
+    for (int c = buffer.sbumpc(); c != std::char_traits<char>::eof(); c = buffer.sbumpc()) {
+      any = true;
+      if (c == '\n') return true;
+      if (++length_ <= kLongestLine) text_.push_back(static_cast<char>(c));
+    }
+    return any;
+  }
+
   std::string source_;
   std::ifstream file_;
   std::istream* in_ = &std::cin;
   std::string text_;
+  std::size_t length_ = 0;
   std::size_t number_ = 0, count_ = 0;
 };
 
@@ -123,7 +162,7 @@ public:
   // As a single run would: an unknown field or format, two lines on one name, a path that
   // cannot be written.
   void Name(BatchLine& line) {
-    if (options_.output.empty()) return;
+    if (options_.output.empty() || !line.refusal.empty()) return;
     line.output = ExpandPattern(options_.output, line.n, line.data, style_, line.number);
     PictureFormatFor(options_, line.output);
     if (!by_number_)
@@ -169,6 +208,11 @@ private:
 
 Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLine& line) {
   Outcome outcome;
+  if (!line.refusal.empty()) {
+    outcome.status = kRejected;
+    outcome.message = "line " + std::to_string(line.number) + ": " + line.refusal;
+    return outcome;
+  }
   const GivenInput given = LineInput(options, line.data);
   session.Build(given.input, given.style);
   BarCode& control = session.Control();
@@ -215,8 +259,11 @@ struct Slot {
 std::vector<BatchLine> ReadBatchLines(const std::string& source) {
   LineReader reader(source);
   std::vector<BatchLine> lines;
-  for (BatchLine line; reader.Next(line);)
+  for (BatchLine line; reader.Next(line);) {
+    if (!line.refusal.empty())
+      throw Error("--batch: line " + std::to_string(line.number) + ": " + line.refusal);
     lines.push_back(std::move(line));
+  }
   return lines;
 }
 
@@ -270,8 +317,9 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   const auto slot = [&](std::size_t i) -> Slot& { return ring[i % ring.size()]; };
   std::size_t published = 0, taken = 0, reported = 0, finished = 0;
   bool ended = false, stop = false;
-  std::string failure;                  // a system error stops the batch
-  std::vector<std::string> uncommitted; // files written whose chunk never came into place
+  std::string failure;                      // a system error stops the batch
+  std::vector<std::string> uncommitted;     // files written whose chunk never came into place
+  platform::WrittenFolders written_folders; // where the chunks that came into place went
   std::mutex lock;
   std::condition_variable more; // lines published, the end, or a stop, for the workers
   // The next lines to report are done, all the lines published are, or a stop: a wake for each
@@ -335,7 +383,7 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
-  const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
   const std::size_t workers_wanted =
       std::max<std::size_t>(1, ended ? std::min<std::size_t>(jobs, published) : jobs);
   const auto work = [&] {
@@ -354,10 +402,15 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
       committing = std::thread([&, files = std::move(chunk), written = std::move(in_chunk)]() mutable {
         try {
           files->Commit();
+          const std::lock_guard hold(lock);
+          written_folders.Add(*files);
         } catch (const std::exception& e) {
           fail(e.what());
+          // Those renamed before the failure are in place, and taken back with the rest.
           const std::lock_guard hold(lock);
-          std::move(written.begin(), written.end(), std::back_inserter(uncommitted));
+          written_folders.Add(*files);
+          const auto renamed = static_cast<std::ptrdiff_t>(std::min(files->Renamed(), written.size()));
+          std::move(written.begin() + renamed, written.end(), std::back_inserter(uncommitted));
         }
       });
       chunk.reset();
@@ -389,7 +442,7 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
       }
       Slot& item = slot(i);
       try {
-        if (!chunk) chunk = std::make_unique<platform::WholeFileBatch>();
+        if (!chunk) chunk = std::make_unique<platform::WholeFileBatch>(platform::Links::kReplace);
         session = std::make_unique<Session>(options);
         item.outcome = BuildLine(options, *session, item.line);
       } catch (const std::exception& e) {
@@ -510,15 +563,37 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   }
   if (!failure.empty()) {
     // A batch that fails on the way takes back the files it wrote, leaving no partial set.
+    // The message counts what went and names what could not (a folder renamed or emptied meanwhile).
     const std::unordered_set<std::string> left(uncommitted.begin(), uncommitted.end());
-    std::size_t removed = 0;
+    std::size_t removed = 0, kept = 0, never_in_place = 0, gone = 0;
+    std::string not_removed;
+    constexpr std::size_t kNamed = 5;
     names.ForEachWritten([&](const std::string& name) {
-      std::error_code error;
-      if (!left.contains(name)) std::filesystem::remove(name, error);
-      ++removed;
+      // Its chunk never came into place, and the chunk's temporaries went with it.
+      if (left.contains(name)) {
+        ++removed, ++never_in_place;
+        return;
+      }
+      std::string why;
+      if (written_folders.Remove(name, why)) {
+        ++removed;
+        return;
+      }
+      if (why == platform::WrittenFolders::kNoLongerThere) {
+        ++gone; // removed by someone else
+        return;
+      }
+      if (++kept <= kNamed)
+        not_removed += (kept == 1 ? "" : ", ") + ("\"" + Shortened(name) + "\" (") + why + ")";
     });
     err << "quorvel: " << failure << "; the batch stopped";
     if (removed) err << " and removed the " << removed << " files it had written";
+    if (never_in_place) err << " (" << never_in_place << " of them not yet in place)";
+    if (gone) err << "; " << gone << (gone == 1 ? " file" : " files") << " it wrote had already gone";
+    if (kept)
+      err << "; " << kept << (kept == 1 ? " file" : " files")
+          << " it wrote could not be removed: " << not_removed
+          << (kept > kNamed ? ", and " + std::to_string(kept - kNamed) + " more" : "");
     err << '\n';
     return kFailed;
   }
@@ -526,6 +601,9 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   err << "quorvel: " << accepted << " of " << lines << " barcodes made";
   if (rejected) err << ", " << rejected << " rejected";
   if (accepted + rejected < lines) err << ", " << lines - accepted - rejected << " not tried";
+  if (const std::size_t cleaned = platform::AbandonedTemporariesRemoved())
+    err << "; removed " << cleaned << (cleaned == 1 ? " temporary" : " temporaries")
+        << " a killed run had left";
   err << '\n';
   return rejected ? kRejected : kAccepted;
 }

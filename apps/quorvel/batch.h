@@ -15,9 +15,13 @@ struct BatchLine {
   std::size_t n;      // among the inputs, from 1
   std::string data;
   std::string output;
+  // Why the line is refused before it is built (longer than any picture holds, not UTF-8); its
+  // data is then cut short.
+  std::string refusal;
 };
 
-// The lines of a file, or of standard input for "-", without blank lines and line-end CRs.
+// The lines of a file, or of standard input for "-", without blank lines and line-end CRs; a
+// line refused by its length or its encoding is an Error naming it.
 std::vector<BatchLine> ReadBatchLines(const std::string& source);
 
 int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err, bool progress);

@@ -55,7 +55,7 @@ int ListStyles(std::ostream& out) {
 }
 
 struct RawOptions {
-  std::string width, height, dpi, printer_dpi, print_height, print_module, dots, bar_reduction;
+  std::string width, height, dpi, printer_dpi, print_height, print_module, dots, bar_reduction, clean;
   bool help = false, version = false, list_styles = false, list_printers = false;
 };
 
@@ -74,6 +74,7 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_option("--save", options.save);
   app.add_flag("--demo", options.demo);
   app.add_flag("--list-styles", raw.list_styles);
+  app.add_option("--clean", raw.clean);
   app.add_flag("--dump", options.dump);
   app.add_flag("-q,--quiet", options.quiet);
   app.add_option("-o,--output", options.output);
@@ -149,9 +150,9 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
   if (!raw.printer_dpi.empty())
     options.print.dots_per_inch = ParseBoundedNumber("--printer-dpi", raw.printer_dpi, 1, 9600);
   if (!raw.print_height.empty())
-    options.print.height = ParseLength("--print-height", raw.print_height, 1, 2000);
+    options.print.height = ParseLength("--print-height", raw.print_height, 1, kLargestBarHeightMm);
   if (!raw.print_module.empty())
-    options.print.module = ParseLength("--print-module", raw.print_module, 1, 100);
+    options.print.module = ParseLength("--print-module", raw.print_module, 1, kLargestModuleMm);
   if (printing) ParsePageSize(options.print);
   if (!options.output.empty() && options.batch.empty()) PictureFormatFor(options, options.output);
   if (!options.style.empty()) ParseStyle(options.style);
@@ -244,6 +245,9 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   // Its files appear together or not at all: a failing later one takes the earlier ones back.
   platform::WholeFileBatch files;
   Session session(options, bounds);
+  if (!options.quiet)
+    for (const std::string& warning : session.LoadWarnings())
+      err << Message("warning: " + options.load + ": " + warning) << '\n';
   const GivenInput given = SingleInput(options);
   session.Build(given.input, given.style);
   BarCode& control = session.Control();
@@ -362,6 +366,13 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (raw.list_styles) return ListStyles(out);
     if (raw.list_printers) return ListPrinters(out);
+    if (!raw.clean.empty()) {
+      const std::size_t removed = platform::RemoveAbandonedTemporaries(raw.clean);
+      out << "removed " << removed << " temporar" << (removed == 1 ? "y" : "ies")
+          << " of runs that ended before "
+          << "their files were in place from \"" << Shortened(raw.clean) << "\"\n";
+      return kAccepted;
+    }
     CheckOptions(options, raw, app);
     OrderSteps(options, app);
     if (options.print.queue)

@@ -2,10 +2,10 @@
 // its label with --fit.
 #pragma once
 
-#include "apps/quorvel/bounds_surface.h"
 #include "apps/quorvel/options.h"
 #include "control/barcode.h"
 #include "platform/printer_surface.h"
+#include "print/bounds_surface.h"
 
 #include <string>
 

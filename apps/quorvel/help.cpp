@@ -58,8 +58,10 @@ Batch (one barcode per line)
                         pattern of {n} (the count, {n:05} padded), {data}, {style} and {line}
   --number, --gs1       with --batch and no value: each line is a number as printed (the
                         style by its length unless -s) or element strings
-  --jobs N              worker threads (one per core unless given)
+  --jobs N              worker threads (one per processor the process may use unless given)
   --stop-on-error       stop at the first rejected line instead of going on
+  --clean FOLDER        remove the hidden temporaries that killed runs left in FOLDER and say
+                        how many (the next run into FOLDER removes them too)
   --sheet COLSxROWS     with --print: a sheet of labels, one barcode each, centred, on as many
                         pages as needed; or a stock: A4-3x8, A4-3x7, A4-2x7, A4-4x10,
                         Letter-3x10, Letter-2x10

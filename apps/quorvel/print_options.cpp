@@ -10,19 +10,7 @@
 
 namespace quorvel::apps {
 
-namespace {
-
-// A page larger than this is a typo, not a job.
-constexpr double kLargestPageMm = 2000;
-constexpr double kSmallestPageMm = 1;
-
-std::string Millimetres(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-} // namespace
+namespace {} // namespace
 
 platform::PageSetup ParsePageSize(const PrintRequest& request) {
   platform::PageSetup page;
@@ -86,19 +74,6 @@ float ResolveLength(const std::optional<Length>& length, const platform::Surface
   if (!length) return 0;
   if (!length->HasUnit()) return static_cast<float>(length->value);
   return static_cast<float>(printer.ScaleX(length->Millimetres(), platform::kUnitMillimeters, scale_mode));
-}
-
-void CheckOnPage(const Extent& printed, const platform::PageSetup& page) {
-  // A hair of tolerance for the unit conversions.
-  constexpr double kSlack = 1e-6;
-  if (printed.Empty() ||
-      (printed.left >= -kSlack && printed.top >= -kSlack && printed.right <= page.width_mm + kSlack &&
-       printed.bottom <= page.height_mm + kSlack))
-    return;
-  throw Error("the symbol does not lie wholly on the page: it covers x " + Millimetres(printed.left) +
-              " to " + Millimetres(printed.right) + " mm, y " + Millimetres(printed.top) + " to " +
-              Millimetres(printed.bottom) + " mm; the page is " + Millimetres(page.width_mm) + " x " +
-              Millimetres(page.height_mm) + " mm; nothing was printed");
 }
 
 } // namespace quorvel::apps

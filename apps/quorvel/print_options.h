@@ -2,10 +2,10 @@
 // overrides handed to BarcodePrint, and the check that the symbol lies on the page.
 #pragma once
 
-#include "apps/quorvel/bounds_surface.h"
 #include "apps/quorvel/options.h"
 #include "control/barcode.h"
 #include "platform/printer_surface.h"
+#include "print/bounds_surface.h"
 
 #include <memory>
 
@@ -30,8 +30,5 @@ PagePoint ResolveAt(const PrintRequest& request, const platform::Surface& printe
 // An override in PrinterScaleMode units; 0 when not given.
 float ResolveLength(const std::optional<Length>& length, const platform::Surface& printer,
                     std::int32_t scale_mode);
-
-// What was printed lies wholly on the page, else a quorvel::Error with both extents.
-void CheckOnPage(const Extent& printed, const platform::PageSetup& page);
 
 } // namespace quorvel::apps

@@ -23,21 +23,6 @@ void ApplySetting(BarCode& control, const std::string& setting) {
   const std::string name = setting.substr(0, equals);
   const PropertyInfo& property = RequireProperty(name);
   const PropertyValue value = ParsePropertyValue(property, setting.substr(equals + 1));
-  // The control takes any number a host writes; on the command line a value outside the
-  // constants is a slip.
-  if (property.type == PropertyType::kEnumeration) {
-    const auto constants = EnumConstants(property.enumeration);
-    bool known = constants.empty();
-    std::string names;
-    for (const EnumConstant& constant : constants) {
-      known = known || constant.value == std::get<std::int32_t>(value);
-      names += (names.empty() ? "" : ", ") + std::string(constant.name) + " (" +
-               std::to_string(constant.value) + ")";
-    }
-    if (!known)
-      throw Error(std::string(property.name) + " takes " + names + ", not \"" +
-                  Shortened(setting.substr(equals + 1)) + "\"");
-  }
   WritePropertyByName(control, name, value);
 }
 
@@ -105,6 +90,7 @@ Session::Session(const CommandOptions& options, std::shared_ptr<platform::Surfac
   } else {
     auto store = platform::JsonPropertyStore::Load(options.load);
     control_->ReadProperties(store);
+    load_warnings_ = ValuesOutsideTheirConstants(*control_);
   }
   if (printer) control_->SetPrinterObj(std::move(printer));
   control_->Show();

@@ -37,6 +37,9 @@ public:
 
   BarCode& Control() { return *control_; }
   const platform::DrawingRecord& Drawing() const { return drawing_; }
+  // What the loaded store held that no door would write (a value outside its constants), each
+  // naming its key; the control keeps such values.
+  const std::vector<std::string>& LoadWarnings() const { return load_warnings_; }
 
 private:
   const CommandOptions& options_;
@@ -46,6 +49,7 @@ private:
   float width_twips_ = 0, height_twips_ = 0;
   float shown_width_ = 0, shown_height_ = 0;
   bool built_ = false;
+  std::vector<std::string> load_warnings_;
 };
 
 // Style names in any of their forms; an unknown one is a CLI::ValidationError naming the closest.

@@ -1,7 +1,6 @@
 #include "apps/quorvel/sheet.h"
 
 #include "apps/quorvel/batch.h"
-#include "apps/quorvel/bounds_surface.h"
 #include "apps/quorvel/door.h"
 #include "apps/quorvel/dots.h"
 #include "apps/quorvel/dump.h"
@@ -12,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "platform/whole_file.h"
+#include "print/bounds_surface.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -153,7 +153,7 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
   if (!options.batch.empty())
     lines = ReadBatchLines(options.batch);
   else
-    lines.push_back({1, 1, options.data.value_or(""), {}});
+    lines.push_back({1, 1, options.data.value_or(""), {}, {}});
   CheckOutputPath("--print", options.print.file);
   if (!options.save.empty()) CheckOutputPath("--save", options.save);
   CheckDistinct({{"--save", options.save}, {"--print", options.print.file}});

@@ -94,6 +94,43 @@ def test_platform_faults_raise_quorvel_error(call):
         call()
 
 
+@pytest.mark.parametrize(
+    "name, value",
+    [("AutoSize", 77), ("IncludeText", 3), ("Orientation", 45), ("Orientation", "-0"), ("BarCodeStyle", 99),
+     ("Code11CheckCharacters", 1000), ("PrinterLineWidth", -1), ("PrinterLineWidth", float("nan"))],
+)
+def test_values_the_command_refuses_are_refused_and_change_nothing(name, value):
+    symbol = quorvel.Symbol("Code 128", "ABC")
+    before = symbol.get(name)
+    with pytest.raises(quorvel.Error, match="^" + name):
+        symbol.set(name, value)
+    assert symbol.get(name) == before
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: quorvel.Symbol(None, "1"),
+        lambda: quorvel.Symbol(4.0, "1"),
+        lambda: quorvel.Symbol("Code 128", None),
+        lambda: quorvel.Symbol("Code 128", "A").resize(100, 2_000_000_000_000),
+        lambda: setattr(quorvel.Symbol("Code 128", "A"), "style", 4.0),
+    ],
+)
+def test_wrong_argument_types_raise_type_error(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+@pytest.mark.parametrize(
+    "settings", [dict(at=(-5, -5)), dict(module=1e30), dict(at=(200, 10), module=1), dict(height=1000)]
+)
+def test_prints_the_command_refuses_are_refused(tmp_path, settings):
+    with pytest.raises(quorvel.Error):
+        quorvel.Symbol("Code 128", "ABC").print(tmp_path / "page.pdf", **settings)
+    assert not (tmp_path / "page.pdf").exists()
+
+
 def test_printed_page_at_a_physical_size(tmp_path):
     symbol = quorvel.Symbol("EAN13", "400638133393")
     page = symbol.print_bytes("png", at=(5, 5), module=0.5, page=(80, 40), dpi=300)

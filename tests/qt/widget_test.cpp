@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace quorvel::qt {
 namespace {
@@ -142,6 +143,33 @@ TEST(BarCodeWidget, EnumerationsAreWrittenByConstantName) {
   EXPECT_EQ(widget.BarCodeStyle(), W::qv_UPC_E);
   EXPECT_FALSE(widget.setProperty("BarCodeStyle", "qv_NoSuchStyle"));
   EXPECT_EQ(widget.BarCodeStyle(), W::qv_UPC_E);
+  // Or by number, one of the constants.
+  ASSERT_TRUE(widget.setProperty("Orientation", 4));
+  EXPECT_EQ(widget.Orientation(), W::qv_270);
+}
+
+// What the facade, C, Python and the command refuse leaves the widget's property as it was; a
+// number outside an enumeration's constants is answered false, as a name that is none of them.
+TEST(BarCodeWidget, WritesTheOtherDoorsRefuseChangeNothing) {
+  const Write refused[] = {
+      {"AutoSize", 77},           {"IncludeText", 3},
+      {"Orientation", 45},        {"Orientation", -1},
+      {"BarCodeStyle", 99},       {"Code11CheckCharacters", 1000},
+      {"WideNarrowRatio", 4},     {"PrinterScaleMode", 1},
+      {"PrinterLineWidth", -1.0}, {"PrinterLineWidth", std::numeric_limits<double>::quiet_NaN()},
+  };
+  for (const Write& write : refused) {
+    SCOPED_TRACE(write.name);
+    W widget;
+    const QVariant before = widget.property(write.name);
+    const QImage picture = widget.Picture();
+    const bool written = widget.setProperty(write.name, write.value);
+    if (Meta().property(Meta().indexOfProperty(write.name)).isEnumType()) {
+      EXPECT_FALSE(written);
+    }
+    EXPECT_EQ(widget.property(write.name), before);
+    EXPECT_EQ(widget.Picture(), picture);
+  }
 }
 
 // An application's own widget built on this one, with a meta-object of its own.

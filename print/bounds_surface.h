@@ -1,15 +1,23 @@
 // A printer object in front of the real one that also keeps the extent of what is drawn, in
 // millimetres from the page's corner; told to, it only measures and draws nothing. The command
-// places labels and checks that a symbol lies on the page with it.
+// places labels with it, and every door that prints checks with it that a symbol lies on the page.
 #pragma once
 
+#include "platform/printer_surface.h"
 #include "platform/surface.h"
 
 #include <limits>
 #include <map>
 #include <memory>
 
-namespace quorvel::apps {
+namespace quorvel {
+
+// The limits of a print, the same for the command and the library: a page larger than this is a
+// typo, not a job; a module or bar height above these prints nothing any reader takes.
+constexpr double kLargestPageMm = 2000;
+constexpr double kSmallestPageMm = 1;
+constexpr double kLargestModuleMm = 100;
+constexpr double kLargestBarHeightMm = 2000;
 
 struct Extent {
   double left = std::numeric_limits<double>::infinity(), top = left;
@@ -104,4 +112,7 @@ private:
   HeldBar held_;
 };
 
-} // namespace quorvel::apps
+// What was printed lies wholly on the page, else a quorvel::Error with both extents.
+void CheckOnPage(const Extent& printed, const platform::PageSetup& page);
+
+} // namespace quorvel

@@ -1,10 +1,13 @@
-#include "apps/quorvel/bounds_surface.h"
+#include "print/bounds_surface.h"
+
+#include "platform/error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
-namespace quorvel::apps {
+namespace quorvel {
 
 void Extent::Add(double x, double y) {
   left = std::min(left, x), right = std::max(right, x);
@@ -147,4 +150,27 @@ void BoundsSurface::DeleteObject(platform::FontHandle font) {
   printer_->DeleteObject(font);
 }
 
-} // namespace quorvel::apps
+namespace {
+
+std::string Millimetres(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+} // namespace
+
+void CheckOnPage(const Extent& printed, const platform::PageSetup& page) {
+  // A hair of tolerance for the unit conversions.
+  constexpr double kSlack = 1e-6;
+  if (printed.Empty() ||
+      (printed.left >= -kSlack && printed.top >= -kSlack && printed.right <= page.width_mm + kSlack &&
+       printed.bottom <= page.height_mm + kSlack))
+    return;
+  throw Error("the symbol does not lie wholly on the page: it covers x " + Millimetres(printed.left) +
+              " to " + Millimetres(printed.right) + " mm, y " + Millimetres(printed.top) + " to " +
+              Millimetres(printed.bottom) + " mm; the page is " + Millimetres(page.width_mm) + " x " +
+              Millimetres(page.height_mm) + " mm; nothing was printed");
+}
+
+} // namespace quorvel
