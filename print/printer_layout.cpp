@@ -4,6 +4,7 @@
 #include "print/printer_geometry.h"
 #include "print/upc_ean_printer.h"
 #include "render/text.h"
+#include "symbologies/styles.h"
 
 #include <string_view>
 
@@ -129,7 +130,7 @@ void RenderToPrinter(ControlState& state, platform::ControlHost& host, float x, 
   platform::Surface& printer = *state.PrinterObj;
   const std::int32_t unit = printer.ScaleMode();
   // For ITF the bars start after the frame's margin, so that the frame's outer left edge is at x.
-  const float left = state.BarCodeStyle == qv_ITF ? x + kFrameMargin * state.PrinterLineWidth : x;
+  const float left = TraitsOf(state.BarCodeStyle).bearer ? x + kFrameMargin * state.PrinterLineWidth : x;
   const auto origin_x = static_cast<float>(printer.ScaleX(left, state.PrinterScaleMode, unit));
   const auto origin_y = static_cast<float>(printer.ScaleY(y, state.PrinterScaleMode, unit));
 
@@ -152,7 +153,7 @@ void RenderToPrinter(ControlState& state, platform::ControlHost& host, float x, 
     return;
   }
   const float last_module = PrintBars(state, printer, size, bar_height, origin_x, origin_y);
-  if (state.BarCodeStyle == qv_ITF)
+  if (TraitsOf(state.BarCodeStyle).bearer)
     PrintBearerFrame(state, printer, size, last_module, bar_height, origin_x, origin_y);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/surface.h"
 #include "render/geometry.h"
+#include "symbologies/styles.h"
 
 namespace quorvel {
 
@@ -89,7 +90,7 @@ void DrawBars(ControlState& state, platform::ControlHost& host, int pixels_per_m
       x = RoundToInt32(x + pixels * twips_per_pixel);
     }
   }
-  if (state.BarCodeStyle == qv_ITF) {
+  if (TraitsOf(state.BarCodeStyle).bearer) {
     // Over the whole length of the surface, borders included.
     const platform::Surface& surface = host.ControlSurface();
     const std::int32_t length =
