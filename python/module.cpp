@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 #include <quorvel/quorvel.h>
+#include <quorvel/version.h>
 #include <string>
 #include <utility>
 

@@ -33,6 +33,7 @@
 #include <QTime>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <quorvel/version.h>
 
 namespace quorvel::studio {
 
@@ -207,7 +208,8 @@ void StudioWindow::buildMenus() {
   QMenu* help = menuBar()->addMenu("&Help");
   help->addAction("&About Quorvel Studio", this, [this] {
     QMessageBox::about(this, "About Quorvel Studio",
-                       "<b>Quorvel Studio</b> 0.1.0<p>Makes, prints, exports and copies linear barcodes "
+                       "<b>Quorvel Studio</b> " QUORVEL_VERSION
+                       "<p>Makes, prints, exports and copies linear barcodes "
                        "with the Quorvel BarCode control.</p>");
   });
   help->addAction("About &Qt", qApp, &QApplication::aboutQt);

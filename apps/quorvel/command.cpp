@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <quorvel/version.h>
 #include <unistd.h>
 
 namespace quorvel::apps {
@@ -257,7 +258,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kAccepted;
     }
     if (raw.version) {
-      out << "quorvel 0.1.0\n";
+      out << "quorvel " QUORVEL_VERSION "\n";
       return kAccepted;
     }
     if (raw.list_styles) return ListStyles(out);
