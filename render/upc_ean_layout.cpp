@@ -57,71 +57,47 @@ private:
   platform::Surface& surface_;
 };
 
-} // namespace
-
-void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host) {
+// The bars: the guards and the add-on's reach down between the digits, the add-on's stand below its digits.
+void DrawRetailBars(ControlState& state, platform::ControlHost& host, const RetailGeometry& geometry, int p,
+                    double xs, double label_shift, double bar_length) {
   platform::Surface& surface = host.ControlSurface();
-  const int p = PixelsPerModule(state);
   const double tppx = state.TwipsPerPixelX;
   const double tppy = state.TwipsPerPixelY;
-  const RetailLayout layout = LayoutOf(state.BarCodeStyle, p);
-
-  const double lead_room =
-      layout.modules.leading_digit ? RoundHalfEven(2 * p * tppx + surface.TextWidth(u"0")) : 0;
-  double trailing_room = 0;
-  // Room for the digit right of the bars when there is no add-on.
-  if (layout.modules.trailing_digit != 0 &&
-      state.BarCodeOutput.size() <= static_cast<std::size_t>(layout.modules.trailing_digit))
-    trailing_room = lead_room;
-  const double xs = state.BorderLeft + lead_room;
-  const FontSizeScope font_size(surface.GetFont());
-
-  FitUpcEanDigitFont(state, host, nullptr);
-  if (surface.GetFont()->Size() > state.PrinterDigitFontSize)
-    surface.GetFont()->SetSize(state.PrinterDigitFontSize);
-  MeasureTextInk(state, host, nullptr);
-  const double label_shift =
-      !BookLabel(state.BarCodeStyle).empty() ? RoundHalfEven((state.InkHeight + 2) * tppy) : 0;
-  EnsureMinimumExtent(state, host);
-  const double bar_length = RoundHalfEven(ExtentAcross(state, host) - (state.InkHeight + 2) * tppy) -
-                            state.BorderTop - state.BorderBottom;
-  ApplyBarcodeLength(state, host,
-                     static_cast<float>(tppx * (static_cast<double>(state.Modules.size()) * p) + xs +
-                                        trailing_room + state.BorderRight));
-
-  // Bars.
-  {
-    const std::u16string modules = state.Modules;
-    ModulesToRuns(state);
-    const std::u16string runs = std::move(state.Modules);
-    state.Modules = modules;
-    const double top = state.BorderTop + label_shift;
-    const std::int32_t long_bottom =
-        state.BorderTop + RoundToInt32((state.InkHeight + state.InkTop) * tppy / 2 + bar_length);
-    const std::int32_t data_bottom = state.BorderTop + RoundToInt32(bar_length - tppy);
-    const std::int32_t add_on_top =
-        state.BorderTop + RoundToInt32((state.InkHeight + 2) * tppy + label_shift);
-    std::int32_t x = RoundToInt32(xs);
-    bool bar = true;
-    int module = 0;
-    for (const char16_t run : runs) {
-      if (run == 0) continue;
-      module += run;
-      std::int32_t y1 = RoundToInt32(top), y2 = data_bottom;
-      if (IsLongBar(layout.modules, module)) {
-        y2 = long_bottom;
-      } else if (module > layout.modules.main_modules) {
-        y1 = add_on_top;
-        y2 = long_bottom;
-      }
-      std::int32_t x1 = x, x2 = RoundToInt32((run * p - 1) * tppx + x);
-      RotateLine(state, host, x1, y1, x2, y2);
-      if (bar) surface.FillBox(x1, y1, x2, y2, state.BarsColor);
-      x = RoundToInt32(x + run * p * tppx);
-      bar = !bar;
+  const std::u16string modules = state.Modules;
+  ModulesToRuns(state);
+  const std::u16string runs = std::move(state.Modules);
+  state.Modules = modules;
+  const double top = state.BorderTop + label_shift;
+  const std::int32_t long_bottom =
+      state.BorderTop + RoundToInt32((state.InkHeight + state.InkTop) * tppy / 2 + bar_length);
+  const std::int32_t data_bottom = state.BorderTop + RoundToInt32(bar_length - tppy);
+  const std::int32_t add_on_top = state.BorderTop + RoundToInt32((state.InkHeight + 2) * tppy + label_shift);
+  std::int32_t x = RoundToInt32(xs);
+  bool bar = true;
+  int module = 0;
+  for (const char16_t run : runs) {
+    if (run == 0) continue;
+    module += run;
+    std::int32_t y1 = RoundToInt32(top), y2 = data_bottom;
+    if (IsLongBar(geometry, module)) {
+      y2 = long_bottom;
+    } else if (module > geometry.main_modules) {
+      y1 = add_on_top;
+      y2 = long_bottom;
     }
+    std::int32_t x1 = x, x2 = RoundToInt32((run * p - 1) * tppx + x);
+    RotateLine(state, host, x1, y1, x2, y2);
+    if (bar) surface.FillBox(x1, y1, x2, y2, state.BarsColor);
+    x = RoundToInt32(x + run * p * tppx);
+    bar = !bar;
   }
+}
 
+void DrawRetailText(ControlState& state, platform::ControlHost& host, const RetailLayout& layout, int p,
+                    double xs, double label_shift, double bar_length) {
+  platform::Surface& surface = host.ControlSurface();
+  const double tppx = state.TwipsPerPixelX;
+  const double tppy = state.TwipsPerPixelY;
   // Digits: their ink starts two pixels below the data bars' room and ends on the bottom border.
   RetailPainter painter(state, host);
   const std::u16string_view digits = state.DisplayText;
@@ -154,6 +130,42 @@ void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host) {
     painter.Print((kBookLineModules * p * tppx - width) / 2 + xs, state.BorderTop - state.InkTop * tppy,
                   label + u" " + state.ISBNOutput);
   }
+}
+
+} // namespace
+
+void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host) {
+  platform::Surface& surface = host.ControlSurface();
+  const int p = PixelsPerModule(state);
+  const double tppx = state.TwipsPerPixelX;
+  const double tppy = state.TwipsPerPixelY;
+  const RetailLayout layout = LayoutOf(state.BarCodeStyle, p);
+
+  const double lead_room =
+      layout.modules.leading_digit ? RoundHalfEven(2 * p * tppx + surface.TextWidth(u"0")) : 0;
+  double trailing_room = 0;
+  // Room for the digit right of the bars when there is no add-on.
+  if (layout.modules.trailing_digit != 0 &&
+      state.BarCodeOutput.size() <= static_cast<std::size_t>(layout.modules.trailing_digit))
+    trailing_room = lead_room;
+  const double xs = state.BorderLeft + lead_room;
+  const FontSizeScope font_size(surface.GetFont());
+
+  FitUpcEanDigitFont(state, host, nullptr);
+  if (surface.GetFont()->Size() > state.PrinterDigitFontSize)
+    surface.GetFont()->SetSize(state.PrinterDigitFontSize);
+  MeasureTextInk(state, host, nullptr);
+  const double label_shift =
+      !BookLabel(state.BarCodeStyle).empty() ? RoundHalfEven((state.InkHeight + 2) * tppy) : 0;
+  EnsureMinimumExtent(state, host);
+  const double bar_length = RoundHalfEven(ExtentAcross(state, host) - (state.InkHeight + 2) * tppy) -
+                            state.BorderTop - state.BorderBottom;
+  ApplyBarcodeLength(state, host,
+                     static_cast<float>(tppx * (static_cast<double>(state.Modules.size()) * p) + xs +
+                                        trailing_room + state.BorderRight));
+
+  DrawRetailBars(state, host, layout.modules, p, xs, label_shift, bar_length);
+  DrawRetailText(state, host, layout, p, xs, label_shift, bar_length);
 }
 
 } // namespace quorvel
