@@ -127,6 +127,18 @@ constexpr bool NumbersAreIndices() {
 }
 static_assert(NumbersAreIndices(), "style rows must stand in the order of their numbers");
 
+// The retail layout is for the UPC/EAN families alone, and draws a number that ends in its check digit.
+constexpr bool TraitsAgree() {
+  for (const StyleInfo& style : kStyles) {
+    const StyleTraits& traits = style.traits;
+    if (traits.retail == nullptr) continue;
+    if ((style.family != "ean-upc" && style.family != "ean-prefixed") || !traits.check_digit || traits.postal)
+      return false;
+  }
+  return true;
+}
+static_assert(TraitsAgree(), "a retail style must be a UPC/EAN style with a check digit");
+
 // What is left of a name without case and separators: "UPC-A", "upc_a" and "UPCA" are all "upca".
 std::string NameKey(std::string_view name) {
   std::string key;
