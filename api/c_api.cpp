@@ -6,6 +6,8 @@
 #include <quorvel/quorvel.h>
 #include <quorvel/quorvel_c.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct quorvel_symbol {
   quorvel::Symbol symbol;
@@ -16,6 +18,8 @@ struct quorvel_symbol {
 namespace {
 
 thread_local std::string last_error;
+// Why the last call that makes a symbol gave none, for the calls handed that null symbol.
+thread_local std::string null_reason;
 
 int Fail(std::string message) {
   last_error = std::move(message);
@@ -42,9 +46,64 @@ bool Missing(const void* argument, const char* call, const char* what) {
   return true;
 }
 
+bool MissingSymbol(const quorvel_symbol* symbol, const char* call) {
+  if (symbol) return false;
+  Fail(std::string(call) + ": the symbol is null" + (null_reason.empty() ? "" : "; " + null_reason));
+  return true;
+}
+
+// The C names of the facade's ways out.
+std::string InCTerms(std::string text) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"Symbol::FromNumber", "quorvel_symbol_from_number"},
+        {"Symbol::AsControlInput", "quorvel_symbol_new_control_input"}})
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  return text;
+}
+
+// Runs a call that makes a symbol; on failure the reason is kept for the calls given the null.
+template <typename Make> quorvel_symbol* Made(const char* name, Make&& make) {
+  quorvel_symbol* made = nullptr;
+  Guarded(name, [&]() -> int {
+    made = new quorvel_symbol{make(), {}, {}, {}, {}, {}, {}, {}};
+    return QUORVEL_OK;
+  });
+  if (made)
+    null_reason.clear();
+  else
+    null_reason = std::string(name) + " failed: " + last_error;
+  return made;
+}
+
+// The registry's names as C texts, made once.
+struct StyleTexts {
+  std::vector<std::string> names, display_names, aliases;
+};
+const StyleTexts& Texts() {
+  static const StyleTexts texts = [] {
+    StyleTexts made;
+    for (const quorvel::StyleDescription& style : quorvel::Symbol::Styles()) {
+      made.names.push_back(style.name);
+      made.display_names.push_back(style.display_name);
+      std::string joined;
+      for (const std::string& alias : style.aliases)
+        joined += (joined.empty() ? "" : ", ") + alias;
+      made.aliases.push_back(joined);
+    }
+    return made;
+  }();
+  return texts;
+}
+
+const char* StyleText(const std::vector<std::string>& texts, int number) {
+  if (number < 0 || static_cast<std::size_t>(number) >= texts.size()) return nullptr;
+  return texts[static_cast<std::size_t>(number)].c_str();
+}
+
 // What a rejected symbol reports.
 int Rejected(const quorvel_symbol* symbol) {
-  last_error = symbol->symbol.Reason();
+  last_error = InCTerms(symbol->symbol.Reason());
   return QUORVEL_REJECTED;
 }
 
@@ -83,13 +142,44 @@ const char* quorvel_last_error(void) {
 }
 
 quorvel_symbol* quorvel_symbol_new(const char* style, const char* data) {
-  quorvel_symbol* made = nullptr;
-  Guarded("quorvel_symbol_new", [&]() -> int {
-    if (Missing(style, "quorvel_symbol_new", "the style")) return QUORVEL_ERROR;
-    made = new quorvel_symbol{quorvel::Symbol(style, data ? data : ""), {}, {}, {}, {}, {}, {}, {}};
-    return QUORVEL_OK;
+  return Made("quorvel_symbol_new", [&] {
+    if (!style) throw quorvel::Error("quorvel_symbol_new: the style is null");
+    return quorvel::Symbol(style, data ? data : "");
   });
-  return made;
+}
+
+quorvel_symbol* quorvel_symbol_new_control_input(const char* style, const char* data) {
+  return Made("quorvel_symbol_new_control_input", [&] {
+    if (!style) throw quorvel::Error("quorvel_symbol_new_control_input: the style is null");
+    return quorvel::Symbol::AsControlInput(style, data ? data : "");
+  });
+}
+
+quorvel_symbol* quorvel_symbol_from_number(const char* number, const char* style) {
+  return Made("quorvel_symbol_from_number", [&] {
+    if (!number) throw quorvel::Error("quorvel_symbol_from_number: the number is null");
+    return quorvel::Symbol::FromNumber(number, style ? style : "");
+  });
+}
+
+quorvel_symbol* quorvel_symbol_from_gs1(const char* element_strings) {
+  return Made("quorvel_symbol_from_gs1", [&] {
+    if (!element_strings) throw quorvel::Error("quorvel_symbol_from_gs1: the element strings are null");
+    return quorvel::Symbol::Gs1(element_strings);
+  });
+}
+
+int quorvel_style_count(void) {
+  return static_cast<int>(Texts().names.size());
+}
+const char* quorvel_style_name(int number) {
+  return StyleText(Texts().names, number);
+}
+const char* quorvel_style_display_name(int number) {
+  return StyleText(Texts().display_names, number);
+}
+const char* quorvel_style_aliases(int number) {
+  return StyleText(Texts().aliases, number);
 }
 
 void quorvel_symbol_free(quorvel_symbol* symbol) {
@@ -98,7 +188,7 @@ void quorvel_symbol_free(quorvel_symbol* symbol) {
 
 int quorvel_symbol_set_style(quorvel_symbol* symbol, const char* style) {
   return Guarded("quorvel_symbol_set_style", [&]() -> int {
-    if (Missing(symbol, "quorvel_symbol_set_style", "the symbol") ||
+    if (MissingSymbol(symbol, "quorvel_symbol_set_style") ||
         Missing(style, "quorvel_symbol_set_style", "the style"))
       return QUORVEL_ERROR;
     symbol->symbol.SetStyle(style);
@@ -108,7 +198,7 @@ int quorvel_symbol_set_style(quorvel_symbol* symbol, const char* style) {
 
 int quorvel_symbol_set_data(quorvel_symbol* symbol, const char* data) {
   return Guarded("quorvel_symbol_set_data", [&]() -> int {
-    if (Missing(symbol, "quorvel_symbol_set_data", "the symbol")) return QUORVEL_ERROR;
+    if (MissingSymbol(symbol, "quorvel_symbol_set_data")) return QUORVEL_ERROR;
     symbol->symbol.SetData(data ? data : "");
     return QUORVEL_OK;
   });
@@ -116,7 +206,7 @@ int quorvel_symbol_set_data(quorvel_symbol* symbol, const char* data) {
 
 int quorvel_symbol_set(quorvel_symbol* symbol, const char* property, const char* value) {
   return Guarded("quorvel_symbol_set", [&]() -> int {
-    if (Missing(symbol, "quorvel_symbol_set", "the symbol") ||
+    if (MissingSymbol(symbol, "quorvel_symbol_set") ||
         Missing(property, "quorvel_symbol_set", "the property name") ||
         Missing(value, "quorvel_symbol_set", "the value"))
       return QUORVEL_ERROR;
@@ -128,7 +218,7 @@ int quorvel_symbol_set(quorvel_symbol* symbol, const char* property, const char*
 const char* quorvel_symbol_get(quorvel_symbol* symbol, const char* property) {
   const char* text = nullptr;
   Guarded("quorvel_symbol_get", [&]() -> int {
-    if (Missing(symbol, "quorvel_symbol_get", "the symbol") ||
+    if (MissingSymbol(symbol, "quorvel_symbol_get") ||
         Missing(property, "quorvel_symbol_get", "the property name"))
       return QUORVEL_ERROR;
     text = Kept(symbol, &quorvel_symbol::got, symbol->symbol.Get(property));
@@ -139,7 +229,7 @@ const char* quorvel_symbol_get(quorvel_symbol* symbol, const char* property) {
 
 int quorvel_symbol_resize(quorvel_symbol* symbol, int width_pixels, int height_pixels) {
   return Guarded("quorvel_symbol_resize", [&]() -> int {
-    if (Missing(symbol, "quorvel_symbol_resize", "the symbol")) return QUORVEL_ERROR;
+    if (MissingSymbol(symbol, "quorvel_symbol_resize")) return QUORVEL_ERROR;
     symbol->symbol.Resize(width_pixels, height_pixels);
     return QUORVEL_OK;
   });
@@ -160,7 +250,14 @@ int quorvel_symbol_valid(const quorvel_symbol* symbol) {
     });                                                                                                      \
     return text;                                                                                             \
   }
-QUORVEL_OUTPUT(quorvel_symbol_reason, reason, Reason)
+const char* quorvel_symbol_reason(quorvel_symbol* symbol) {
+  const char* text = "";
+  Guarded("quorvel_symbol_reason", [&] {
+    if (symbol) text = Kept(symbol, &quorvel_symbol::reason, InCTerms(symbol->symbol.Reason()));
+    return QUORVEL_OK;
+  });
+  return text;
+}
 QUORVEL_OUTPUT(quorvel_symbol_output, output, Output)
 QUORVEL_OUTPUT(quorvel_symbol_check_code, check_code, CheckCode)
 QUORVEL_OUTPUT(quorvel_symbol_isbn_line, isbn_line, IsbnLine)
@@ -170,8 +267,7 @@ QUORVEL_OUTPUT(quorvel_symbol_modules, modules, Modules)
 
 int quorvel_symbol_save(quorvel_symbol* symbol, const char* path) {
   return Guarded("quorvel_symbol_save", [&]() -> int {
-    if (Missing(symbol, "quorvel_symbol_save", "the symbol") ||
-        Missing(path, "quorvel_symbol_save", "the path"))
+    if (MissingSymbol(symbol, "quorvel_symbol_save") || Missing(path, "quorvel_symbol_save", "the path"))
       return QUORVEL_ERROR;
     return symbol->symbol.Save(path) ? QUORVEL_OK : Rejected(symbol);
   });
@@ -179,7 +275,7 @@ int quorvel_symbol_save(quorvel_symbol* symbol, const char* path) {
 
 int quorvel_symbol_picture(quorvel_symbol* symbol, const char* format, unsigned char** bytes, size_t* size) {
   return Guarded("quorvel_symbol_picture", [&]() -> int {
-    if (Missing(symbol, "quorvel_symbol_picture", "the symbol") ||
+    if (MissingSymbol(symbol, "quorvel_symbol_picture") ||
         Missing(format, "quorvel_symbol_picture", "the format") ||
         Missing(bytes, "quorvel_symbol_picture", "the bytes pointer") ||
         Missing(size, "quorvel_symbol_picture", "the size pointer"))
@@ -200,8 +296,7 @@ quorvel_print_settings quorvel_print_defaults(void) {
 
 int quorvel_symbol_print(quorvel_symbol* symbol, const char* path, const quorvel_print_settings* settings) {
   return Guarded("quorvel_symbol_print", [&]() -> int {
-    if (Missing(symbol, "quorvel_symbol_print", "the symbol") ||
-        Missing(path, "quorvel_symbol_print", "the path"))
+    if (MissingSymbol(symbol, "quorvel_symbol_print") || Missing(path, "quorvel_symbol_print", "the path"))
       return QUORVEL_ERROR;
     return symbol->symbol.Print(path, ToPrintSettings(settings)) ? QUORVEL_OK : Rejected(symbol);
   });
@@ -210,7 +305,7 @@ int quorvel_symbol_print(quorvel_symbol* symbol, const char* path, const quorvel
 int quorvel_symbol_print_bytes(quorvel_symbol* symbol, const char* format,
                                const quorvel_print_settings* settings, unsigned char** bytes, size_t* size) {
   return Guarded("quorvel_symbol_print_bytes", [&]() -> int {
-    if (Missing(symbol, "quorvel_symbol_print_bytes", "the symbol") ||
+    if (MissingSymbol(symbol, "quorvel_symbol_print_bytes") ||
         Missing(format, "quorvel_symbol_print_bytes", "the format") ||
         Missing(bytes, "quorvel_symbol_print_bytes", "the bytes pointer") ||
         Missing(size, "quorvel_symbol_print_bytes", "the size pointer"))

@@ -1,4 +1,5 @@
 #include "control/barcode.h"
+#include "control/printed_number.h"
 #include "control/properties.h"
 #include "platform/cairo_surface.h"
 #include "platform/colour.h"
@@ -6,10 +7,12 @@
 #include "platform/memory_clipboard.h"
 #include "platform/memory_host.h"
 #include "platform/png.h"
+#include "platform/print_queue.h"
 #include "platform/printer_surface.h"
 #include "platform/text.h"
 #include "platform/vector_picture.h"
 #include "platform/whole_file.h"
+#include "symbologies/gs1.h"
 #include "symbologies/styles.h"
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <quorvel/quorvel.h>
 #include <unistd.h>
 
@@ -88,8 +92,17 @@ platform::PrintTarget PrintTargetByName(std::string_view format) {
 
 std::int32_t RequireStyle(std::string_view name) {
   const StyleInfo* style = FindStyleByName(name);
-  if (!style) throw Error("unknown style \"" + std::string(name) + "\"");
-  return style->number;
+  if (style) return style->number;
+  std::string message = "unknown style \"" + std::string(name) + "\"";
+  const auto closest = ClosestStyles(name);
+  for (std::size_t i = 0; i < closest.size(); ++i)
+    message += std::string(i == 0 ? "; did you mean " : ", ") + std::string(closest[i]->display_name);
+  throw Error(message + (closest.empty() ? "" : "?"));
+}
+
+std::string DisplayName(std::int32_t style) {
+  const StyleInfo* info = FindStyle(style);
+  return info ? std::string(info->display_name) : "style " + std::to_string(style);
 }
 
 std::int32_t RequireStyle(int number) {
@@ -207,15 +220,22 @@ struct Symbol::Impl {
   }
 
   void Set(std::string_view name, std::string_view value) {
-    WritePropertyByName(control, name, ParsePropertyValue(RequireProperty(name), value));
+    const PropertyInfo& property = RequireProperty(name);
+    WritePropertyByName(control, name, ParsePropertyValue(property, value));
+    // A new input by name is the control's input, as SetData's.
+    if (property.name == "BarCodeInput") {
+      number.reset();
+      given_refusal.clear();
+    }
     ForgetHostLog();
+    Review();
   }
 
   // Prints on a page of the target written to path; false when the input is rejected. The
   // printer is there for the build too, so that the retail digits are measured in its font.
   bool Print(platform::PrintTarget target, const fs::path& path, const PrintSettings& settings) {
     RequirePrintable(settings);
-    if (!control.ValidInput()) return false;
+    if (!Valid()) return false;
     auto printer = std::make_shared<platform::PrinterSurface>(
         target, path,
         platform::PageSetup{.width_mm = settings.page_width_mm,
@@ -233,10 +253,44 @@ struct Symbol::Impl {
     control.RebuildBarcode();
     control.BarcodePrint(static_cast<float>(settings.x_mm), static_cast<float>(settings.y_mm), u"", -1,
                          static_cast<float>(settings.height_mm), static_cast<float>(settings.module_mm));
-    if (!control.ValidInput()) return false;
+    Review();
+    if (!Valid()) return false;
     printer->Finish();
     return true;
   }
+
+  // After a change: what the door refuses of what the control accepted, or would read otherwise.
+  void Review() {
+    refusal.clear();
+    if (number) {
+      if (std::string fault = CheckPrintedNumber(control, ReadPrintedNumber(*number, control.BarCodeStyle()));
+          !fault.empty())
+        refusal = DisplayName(control.BarCodeStyle()) + " refuses the number " + *number + ": " + fault;
+    } else if (!given_refusal.empty()) {
+      refusal = given_refusal;
+    } else if (!control_input) {
+      if (std::string other = OtherReading(control); !other.empty())
+        refusal = other + "; for the UPC-A number with its check digit use Symbol::FromNumber, or "
+                          "Symbol::AsControlInput for this reading";
+    }
+  }
+
+  // The input a door hands the control: a number as printed is read for the style.
+  void Take(std::int32_t style, std::string_view data) {
+    std::u16string input = platform::FromUtf8(data);
+    if (number) {
+      const PrintedNumber printed = ReadPrintedNumber(*number, style);
+      if (printed.refusal.empty()) input = platform::FromUtf8(printed.input);
+    }
+    control.SetInputAndStyle(input, style);
+  }
+
+  bool Valid() const { return control.ValidInput() && refusal.empty(); }
+
+  std::optional<std::string> number; // the number as printed the input came from
+  std::string given_refusal;         // why what was given is refused before the build
+  bool control_input = false;        // the control's reading is wanted as it is
+  std::string refusal;
 
   // Before the host, whose surface reports to it.
   platform::DrawingRecord drawing;
@@ -252,7 +306,88 @@ Symbol::Symbol(int style, std::string_view data, Settings settings) : impl_(std:
   impl_->control.Show();
   impl_->control.SetInputAndStyle(platform::FromUtf8(data), RequireStyle(style));
   impl_->ForgetHostLog();
+  impl_->Review();
   impl_->Apply(settings);
+}
+
+Symbol::Symbol(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+namespace {
+
+// A new instance, shown, before its input.
+template <typename Impl> std::unique_ptr<Impl> Shown() {
+  auto impl = std::make_unique<Impl>();
+  impl->control.InitProperties();
+  impl->control.Show();
+  return impl;
+}
+
+} // namespace
+
+Symbol Symbol::FromNumber(std::string_view number, std::string_view style, Settings settings) {
+  auto impl = Shown<Impl>();
+  impl->number = std::string(number);
+  std::optional<std::int32_t> chosen = style.empty() ? StyleForNumber(number) : RequireStyle(style);
+  if (!chosen) {
+    // No style to read it in: rejected under EAN-13, the commonest, with the reason.
+    impl->number.reset();
+    impl->control_input = true;
+    impl->control.SetInputAndStyle(platform::FromUtf8(number), qv_EAN_13);
+    impl->given_refusal =
+        "cannot tell the style of the number \"" + std::string(number) +
+        "\" by its length (8 EAN-8, 10 ISBN, 12 UPC-A, 13 EAN-13, 14 ITF-14); give the style";
+  } else {
+    impl->Take(*chosen, number);
+  }
+  impl->ForgetHostLog();
+  impl->Review();
+  impl->Apply(settings);
+  return Symbol(std::move(impl));
+}
+
+Symbol Symbol::Gs1(std::string_view element_strings, Settings settings) {
+  auto impl = Shown<Impl>();
+  impl->control.SetGS1ElementStrings(true);
+  const Gs1Reading reading = ReadBracketedGs1(element_strings);
+  if (reading.refusal.empty()) {
+    impl->control.SetInputAndStyle(Gs1SymbolData(reading.elements), qv_UCC_EAN128);
+  } else {
+    impl->control.SetInputAndStyle(platform::FromUtf8(element_strings), qv_UCC_EAN128);
+    impl->given_refusal = "UCC/EAN-128 refuses the element strings \"" + std::string(element_strings) +
+                          "\": " + reading.refusal;
+  }
+  impl->ForgetHostLog();
+  impl->Review();
+  impl->Apply(settings);
+  return Symbol(std::move(impl));
+}
+
+Symbol Symbol::AsControlInput(std::string_view style, std::string_view data, Settings settings) {
+  auto impl = Shown<Impl>();
+  impl->control_input = true;
+  impl->control.SetInputAndStyle(platform::FromUtf8(data), RequireStyle(style));
+  impl->ForgetHostLog();
+  impl->Review();
+  impl->Apply(settings);
+  return Symbol(std::move(impl));
+}
+
+std::vector<StyleDescription> Symbol::Styles() {
+  std::vector<StyleDescription> styles;
+  for (const StyleInfo& style : quorvel::Styles()) {
+    StyleDescription entry{
+        style.number, std::string(style.constant_name), std::string(style.display_name), {}};
+    for (std::string_view rest = style.aliases; !rest.empty();) {
+      const std::size_t comma = rest.find(',');
+      std::string_view alias = rest.substr(0, comma);
+      while (alias.starts_with(' '))
+        alias.remove_prefix(1);
+      if (!alias.empty()) entry.aliases.emplace_back(alias);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    styles.push_back(std::move(entry));
+  }
+  return styles;
 }
 
 Symbol::Symbol(const Symbol& other) : impl_(std::make_unique<Impl>()) {
@@ -262,6 +397,10 @@ Symbol::Symbol(const Symbol& other) : impl_(std::make_unique<Impl>()) {
   impl_->control.Show();
   impl_->host.ResizeControl(other.impl_->host.Width(), other.impl_->host.Height());
   impl_->ForgetHostLog();
+  impl_->number = other.impl_->number;
+  impl_->given_refusal = other.impl_->given_refusal;
+  impl_->control_input = other.impl_->control_input;
+  impl_->refusal = other.impl_->refusal;
 }
 
 Symbol& Symbol::operator=(const Symbol& other) {
@@ -274,13 +413,21 @@ Symbol& Symbol::operator=(Symbol&&) noexcept = default;
 Symbol::~Symbol() = default;
 
 void Symbol::SetStyle(std::string_view style) {
-  impl_->control.SetBarCodeStyle(RequireStyle(style));
+  const std::int32_t number = RequireStyle(style);
+  if (impl_->number)
+    impl_->Take(number, *impl_->number);
+  else
+    impl_->control.SetBarCodeStyle(number);
   impl_->ForgetHostLog();
+  impl_->Review();
 }
 
 void Symbol::SetData(std::string_view data) {
+  impl_->number.reset();
+  impl_->given_refusal.clear();
   impl_->control.SetBarCodeInput(platform::FromUtf8(data));
   impl_->ForgetHostLog();
+  impl_->Review();
 }
 
 void Symbol::Set(std::string_view property, std::string_view value) {
@@ -314,11 +461,12 @@ std::string Symbol::Data() const {
 }
 
 bool Symbol::Valid() const {
-  return impl_->control.ValidInput();
+  return impl_->Valid();
 }
 
 std::string Symbol::Reason() const {
   if (Valid()) return "";
+  if (!impl_->refusal.empty()) return impl_->refusal;
   const StyleInfo* style = FindStyle(Style());
   const std::string name = style ? std::string(style->display_name) : "style " + std::to_string(Style());
   const std::u16string& reason = impl_->control.State().RejectReason;
@@ -368,6 +516,16 @@ std::vector<std::string> Symbol::PictureFormats() {
 
 bool Symbol::Print(const fs::path& path, const PrintSettings& settings) {
   return impl_->Print(platform::PrintTargetForPath(path), path, settings);
+}
+
+std::optional<QueueJob> Symbol::PrintToQueue(std::string_view queue, const PrintSettings& settings) {
+  const std::string name = platform::ResolvePrintQueue(std::string(queue));
+  ScratchFolder scratch;
+  const fs::path page = scratch.Path() / "page.pdf";
+  if (!impl_->Print(platform::PrintTarget::kPdf, page, settings)) return std::nullopt;
+  const platform::PrintJob job = platform::SubmitPrintJob(name, page.string(), false, "quorvel");
+  constexpr const char* kStates[] = {"done", "failed", "waiting"}; // as PrintJob::State
+  return QueueJob{job.id, kStates[static_cast<int>(job.state)], job.reason};
 }
 
 std::vector<std::uint8_t> Symbol::PrintBytes(std::string_view format, const PrintSettings& settings) {

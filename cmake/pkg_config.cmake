@@ -8,6 +8,9 @@ else()
   set(QUORVEL_PC_REQUIRES "cairo cairo-ft fontconfig freetype2")
   set(QUORVEL_PC_REQUIRES_PRIVATE "")
   set(QUORVEL_PC_LIBS_EXTRA "-lstdc++ -lm")
+  if(QUORVEL_HAVE_CUPS)
+    string(APPEND QUORVEL_PC_LIBS_EXTRA " -lcups")
+  endif()
 endif()
 # The prefix relative to the file itself, so that an install under another --prefix holds.
 file(RELATIVE_PATH QUORVEL_PC_PREFIX_FROM_PCDIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <quorvel/core/constants.h>
 #include <quorvel/core/export.h>
-#include <quorvel/core/state.h>
 #include <quorvel/platform/font.h>
 #include <quorvel/platform/host.h>
 #include <quorvel/platform/image.h>
@@ -13,9 +13,13 @@
 
 namespace quorvel {
 
+// The control's state record stays inside the library.
+struct ControlState;
+
 class QUORVEL_EXPORT BarCode : public platform::HostedControl {
 public:
   explicit BarCode(platform::ControlHost& host);
+  ~BarCode() override;
   BarCode(const BarCode&) = delete;
   BarCode& operator=(const BarCode&) = delete;
 
@@ -36,37 +40,42 @@ public:
   void HostMouseUp(std::int16_t button, std::int16_t shift, float x, float y) override;
 
   // Properties. Writes that affect the drawing rebuild before they return.
-  std::int32_t BarCodeStyle() const { return state_.BarCodeStyle; }
+  std::int32_t BarCodeStyle() const;
   void SetBarCodeStyle(std::int32_t style);
-  const std::u16string& BarCodeInput() const { return state_.BarCodeInput; }
+  const std::u16string& BarCodeInput() const;
   void SetBarCodeInput(const std::u16string& input);
-  bool UseCheckCode() const { return state_.UseCheckCode; }
+  bool UseCheckCode() const;
   void SetUseCheckCode(bool use);
-  std::int32_t WideNarrowRatio() const { return state_.WideNarrowRatio; }
+  std::int32_t WideNarrowRatio() const;
   void SetWideNarrowRatio(std::int32_t ratio);
-  std::int32_t Code11CheckCharacters() const { return state_.Code11CheckCharacters; }
+  std::int32_t Code11CheckCharacters() const;
   void SetCode11CheckCharacters(std::int32_t count);
-  std::int32_t CodabarStart() const { return state_.CodabarStart; }
+  std::int32_t CodabarStart() const;
   void SetCodabarStart(std::int32_t start);
-  std::int32_t CodabarEnd() const { return state_.CodabarEnd; }
+  std::int32_t CodabarEnd() const;
   void SetCodabarEnd(std::int32_t end);
-  bool Add0ToInt25() const { return state_.Add0ToInt25; }
+  bool Add0ToInt25() const;
   void SetAdd0ToInt25(bool add);
-  bool ConvertUPCAtoE() const { return state_.ConvertUPCAtoE; }
+  bool ConvertUPCAtoE() const;
   void SetConvertUPCAtoE(bool convert);
-  bool ConvertUPCEtoA() const { return state_.ConvertUPCEtoA; }
+  bool ConvertUPCEtoA() const;
   void SetConvertUPCEtoA(bool convert);
-  bool DrawUpcEanStandard() const { return state_.DrawUpcEanStandard; }
+  // Off by default. On, UCC/EAN-128 reads its input as GS1 element strings: it refuses strings
+  // that do not check against the table of application identifiers, encodes the GS character
+  // (29) as the FNC1 separator, and its output (the human-readable line) is the bracketed form.
+  bool GS1ElementStrings() const;
+  void SetGS1ElementStrings(bool on);
+  bool DrawUpcEanStandard() const;
   void SetDrawUpcEanStandard(bool draw);
-  std::int32_t IncludeText() const { return state_.IncludeText; }
+  std::int32_t IncludeText() const;
   void SetIncludeText(std::int32_t which);
-  std::int32_t TextAlignment() const { return state_.TextAlignment; }
+  std::int32_t TextAlignment() const;
   void SetTextAlignment(std::int32_t alignment);
-  std::int32_t Orientation() const { return state_.Orientation; }
+  std::int32_t Orientation() const;
   void SetOrientation(std::int32_t orientation);
-  std::int32_t AutoSize() const { return state_.AutoSize; }
+  std::int32_t AutoSize() const;
   void SetAutoSize(std::int32_t mode);
-  Colour BarsColor() const { return state_.BarsColor; }
+  Colour BarsColor() const;
   void SetBarsColor(Colour colour);
   Colour BackColor() const;
   void SetBackColor(Colour colour);
@@ -81,35 +90,35 @@ public:
   // below kLowestBorderPixels, NaN or infinity is an Error that changes nothing.
   static constexpr double kWidestBorderPixels = 50;
   static constexpr double kLowestBorderPixels = -32768;
-  std::int32_t BorderLeft() const { return BorderPixels(state_.BorderLeft); }
-  void SetBorderLeft(double pixels) { SetBorder(state_.BorderLeft, pixels, u"BorderLeft"); }
-  std::int32_t BorderRight() const { return BorderPixels(state_.BorderRight); }
-  void SetBorderRight(double pixels) { SetBorder(state_.BorderRight, pixels, u"BorderRight"); }
-  std::int32_t BorderTop() const { return BorderPixels(state_.BorderTop); }
-  void SetBorderTop(double pixels) { SetBorder(state_.BorderTop, pixels, u"BorderTop"); }
-  std::int32_t BorderBottom() const { return BorderPixels(state_.BorderBottom); }
-  void SetBorderBottom(double pixels) { SetBorder(state_.BorderBottom, pixels, u"BorderBottom"); }
+  std::int32_t BorderLeft() const;
+  void SetBorderLeft(double pixels);
+  std::int32_t BorderRight() const;
+  void SetBorderRight(double pixels);
+  std::int32_t BorderTop() const;
+  void SetBorderTop(double pixels);
+  std::int32_t BorderBottom() const;
+  void SetBorderBottom(double pixels);
   // Write only.
-  void SetPrinterObj(std::shared_ptr<platform::Surface> printer) { state_.PrinterObj = std::move(printer); }
+  void SetPrinterObj(std::shared_ptr<platform::Surface> printer);
   // Never empty: reading an empty field creates and keeps a default font.
   platform::FontRef PrinterFont();
   void SetPrinterFont(platform::FontRef font);
-  std::int32_t PrinterScaleMode() const { return state_.PrinterScaleMode; }
+  std::int32_t PrinterScaleMode() const;
   // A different unit converts the line width and bar height through the printer object, which
   // must be there (an Error otherwise, with nothing changed).
   void SetPrinterScaleMode(std::int32_t unit);
   // NaN and infinity are an Error for both printer lengths: they would be drawn and saved.
-  float PrinterLineWidth() const { return state_.PrinterLineWidth; }
+  float PrinterLineWidth() const;
   void SetPrinterLineWidth(float width);
-  float PrinterBarcodeHeight() const { return state_.PrinterBarcodeHeight; }
+  float PrinterBarcodeHeight() const;
   void SetPrinterBarcodeHeight(float height);
   // Derived outputs of the last build; writing them is ignored.
-  float PrinterBarcodeWidth() const { return state_.PrinterBarcodeWidth; }
-  const std::u16string& BarCodeOutput() const { return state_.BarCodeOutput; }
-  const std::u16string& CheckCode() const { return state_.CheckCode; }
-  const std::u16string& ISBNOutput() const { return state_.ISBNOutput; }
-  const std::u16string& UpcEanCountry() const { return state_.UpcEanCountry; }
-  bool ValidInput() const { return state_.ValidInput; }
+  float PrinterBarcodeWidth() const;
+  const std::u16string& BarCodeOutput() const;
+  const std::u16string& CheckCode() const;
+  const std::u16string& ISBNOutput() const;
+  const std::u16string& UpcEanCountry() const;
+  bool ValidInput() const;
   // The surface image when the input is valid, else no picture.
   std::shared_ptr<const platform::Image> Picture() const;
 
@@ -131,7 +140,7 @@ public:
   // Clears the outputs, encodes, chooses the text, computes the printed width and draws.
   void RebuildBarcode();
 
-  const ControlState& State() const { return state_; }
+  const ControlState& State() const;
   platform::ControlHost& Host() { return host_; }
 
 private:
@@ -143,7 +152,7 @@ private:
   void DigitAllowance();
 
   platform::ControlHost& host_;
-  ControlState state_;
+  std::unique_ptr<ControlState> state_;
 };
 
 // The sample input that SetDemoInput puts in for a style.

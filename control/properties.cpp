@@ -2,6 +2,7 @@
 
 #include "control/barcode.h"
 #include "control/numbers.h"
+#include "core/closest.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "symbologies/styles.h"
@@ -80,7 +81,7 @@ void Ignore(BarCode&, const PropertyValue&) {}
 #define QV_READ(expr) [](BarCode& c) -> PropertyValue { return expr; }
 #define QV_WRITE(stmt) [](BarCode& c, const PropertyValue& v) { stmt; }
 
-const std::array<PropertyInfo, 36> kProperties{{
+const std::array<PropertyInfo, 37> kProperties{{
     {"Add0ToInt25", Type::kBoolean, "", true, true, true, "", QV_READ(c.Add0ToInt25()),
      QV_WRITE(c.SetAdd0ToInt25(AsBool(v)))},
     {"AutoSize", Type::kEnumeration, "bcAutoSize", true, true, true, "", QV_READ(c.AutoSize()),
@@ -117,6 +118,10 @@ const std::array<PropertyInfo, 36> kProperties{{
      QV_WRITE(c.SetDrawUpcEanStandard(AsBool(v)))},
     {"Enabled", Type::kBoolean, "", true, true, true, "", QV_READ(c.Enabled()), QV_WRITE(c.SetEnabled(AsBool(v)))},
     {"Font", Type::kFont, "", true, true, true, "", QV_READ(FontValue(c.Font())), QV_WRITE(c.SetFont(AsFont(v)))},
+    {"GS1ElementStrings", Type::kBoolean, "", true, true, true,
+     "Returns/sets whether UCC/EAN-128 reads its input as GS1 element strings, the GS character as the "
+     "FNC1 separator.",
+     QV_READ(c.GS1ElementStrings()), QV_WRITE(c.SetGS1ElementStrings(AsBool(v)))},
     {"IncludeText", Type::kEnumeration, "bcTxToPrint", true, true, true, "", QV_READ(c.IncludeText()),
      QV_WRITE(c.SetIncludeText(AsInt32(v)))},
     {"ISBNOutput", Type::kText, "", true, true, true, "", QV_READ(c.ISBNOutput()), Ignore},
@@ -218,10 +223,22 @@ const PropertyInfo* FindProperty(std::string_view name) {
 const PropertyInfo& RequireProperty(std::string_view name) {
   const PropertyInfo* property = FindProperty(name);
   if (!property) {
-    std::string known;
+    std::vector<std::string> known;
     for (const PropertyInfo& p : kProperties)
-      known += (known.empty() ? "" : ", ") + std::string(p.name);
-    throw Error("unknown property \"" + std::string(name) + "\"; the properties are: " + known);
+      known.emplace_back(p.name);
+    const std::vector<std::string> closest = ClosestNames(name, known);
+    std::string message = "unknown property \"" + std::string(name) + "\"";
+    for (std::size_t i = 0; i < closest.size(); ++i)
+      message += (i == 0 ? "; did you mean " : ", ") + closest[i];
+    // Without a near name, all of them.
+    if (closest.empty()) {
+      message += "; the properties are: ";
+      for (std::size_t i = 0; i < known.size(); ++i)
+        message += (i == 0 ? "" : ", ") + known[i];
+    } else {
+      message += "?";
+    }
+    throw Error(message);
   }
   return *property;
 }

@@ -46,7 +46,7 @@ struct PropertyInfo {
   void (*write)(BarCode&, const PropertyValue&);
 };
 
-// The 36 properties in alphabetical order.
+// The 37 properties in alphabetical order.
 QUORVEL_EXPORT std::span<const PropertyInfo> Properties();
 // Case-insensitive, as the host matches names.
 QUORVEL_EXPORT const PropertyInfo* FindProperty(std::string_view name);

@@ -64,6 +64,9 @@ struct ControlState {
   bool Resizing = false;
   // Why the last build rejected its input, in words; empty when it was accepted.
   std::u16string RejectReason;
+  // UCC/EAN-128 reads its input as GS1 element strings: the GS character (29) is an FNC1
+  // separator and the output is the bracketed form.
+  bool GS1ElementStrings = false;
 };
 
 // Rounding of reals to whole numbers: nearest, halves to even (the default FP rounding mode).

@@ -25,13 +25,31 @@ void ApplyKeywords(Symbol& symbol, const py::kwargs& settings) {
     symbol.Set(name.cast<std::string>(), SettingText(value));
 }
 
-Symbol Make(const py::object& style, const std::string& data, const py::kwargs& settings) {
-  // bool is an int to Python, but no style.
-  Symbol symbol = py::isinstance<py::int_>(style) && !py::isinstance<py::bool_>(style)
+// bool is an int to Python, but no style.
+std::string StyleText(const py::object& style) {
+  if (py::isinstance<py::int_>(style) && !py::isinstance<py::bool_>(style))
+    return std::to_string(style.cast<int>());
+  return style.cast<std::string>();
+}
+
+Symbol Make(const py::object& style, const std::string& data, bool as_control_input,
+            const py::kwargs& settings) {
+  Symbol symbol = as_control_input ? Symbol::AsControlInput(StyleText(style), data)
+                  : py::isinstance<py::int_>(style) && !py::isinstance<py::bool_>(style)
                       ? Symbol(style.cast<int>(), data)
                       : Symbol(style.cast<std::string>(), data);
   ApplyKeywords(symbol, settings);
   return symbol;
+}
+
+// The Python names of the facade's ways out.
+std::string InPythonTerms(std::string text) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"Symbol::FromNumber", "Symbol.from_number"},
+        {"Symbol::AsControlInput", "Symbol(..., as_control_input=True)"}})
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  return text;
 }
 
 quorvel::PrintSettings Page(std::pair<double, double> at, double module, double height,
@@ -57,6 +75,22 @@ PYBIND11_MODULE(_quorvel, m) {
   m.attr("__version__") = QUORVEL_VERSION;
   py::register_exception<quorvel::Error>(m, "Error");
   m.def("picture_formats", &Symbol::PictureFormats, "The formats picture() and save() know.");
+  m.def(
+      "styles",
+      [] {
+        py::list styles;
+        for (const quorvel::StyleDescription& style : Symbol::Styles()) {
+          py::dict entry;
+          entry["number"] = style.number;
+          entry["name"] = style.name;
+          entry["display_name"] = style.display_name;
+          entry["aliases"] = style.aliases;
+          styles.append(entry);
+        }
+        return styles;
+      },
+      "The 36 styles in the order of their numbers, each a dict of number, name (the constant, "
+      "'qv_EAN_13'), display_name ('EAN-13') and aliases (['EAN']). Symbol takes any of the names.");
 
   const quorvel::PrintSettings defaults;
   const auto at = py::arg("at") = std::pair(defaults.x_mm, defaults.y_mm);
@@ -65,49 +99,122 @@ PYBIND11_MODULE(_quorvel, m) {
   const auto page = py::arg("page") = std::pair(defaults.page_width_mm, defaults.page_height_mm);
   const auto dpi = py::arg("dpi") = defaults.dots_per_inch;
 
-  py::class_<Symbol>(m, "Symbol")
-      .def(py::init(&Make), py::arg("style"), py::arg("data") = "")
-      .def("set", [](Symbol& s, const std::string& name,
-                     const py::object& value) { s.Set(name, SettingText(value)); })
-      .def("get", &Symbol::Get, py::arg("name"))
-      .def("resize", &Symbol::Resize, py::arg("width"), py::arg("height"))
-      .def_property("style", &Symbol::Style,
-                    [](Symbol& s, const py::object& style) {
-                      s.SetStyle(py::isinstance<py::int_>(style) ? std::to_string(style.cast<int>())
-                                                                 : style.cast<std::string>());
-                    })
-      .def_property_readonly("style_name", &Symbol::StyleName)
-      .def_property("data", &Symbol::Data, [](Symbol& s, const std::string& data) { s.SetData(data); })
-      .def_property_readonly("valid", &Symbol::Valid)
-      .def_property_readonly("reason", &Symbol::Reason)
-      .def_property_readonly("output", &Symbol::Output)
-      .def_property_readonly("check_code", &Symbol::CheckCode)
-      .def_property_readonly("isbn_line", &Symbol::IsbnLine)
-      .def_property_readonly("country", &Symbol::Country)
-      .def_property_readonly("modules", &Symbol::Modules)
+  py::class_<Symbol>(m, "Symbol",
+                     "A barcode of a style holding data; settings are the control's properties by name "
+                     "as keyword arguments: Symbol('EAN13', '400638133393', BarsColor='#003366').")
+      .def(py::init(&Make), py::arg("style"), py::arg("data") = "", py::kw_only(),
+           py::arg("as_control_input") = false,
+           "A symbol of the style (a name such as 'EAN13', 'UPC-A', 'GS1-128', or its number) holding "
+           "the control's input. Data the control would read as another number than the digits given "
+           "(twelve digits under UPC-A) is rejected with the reason, unless as_control_input is True.")
+      .def_static(
+          "from_number",
+          [](const std::string& number, const py::object& style, const py::kwargs& settings) {
+            Symbol symbol = Symbol::FromNumber(number, style.is_none() ? "" : StyleText(style));
+            ApplyKeywords(symbol, settings);
+            return symbol;
+          },
+          py::arg("number"), py::arg("style") = py::none(),
+          "A number as printed on a product, with its check digit ('4006381333931', '036000291452', "
+          "'0-306-40615-2', '4006381333931+12' with an add-on). The style is told by the length when "
+          "not given. A wrong check digit gives a symbol with valid False and the reason.")
+      .def_static(
+          "gs1",
+          [](const std::string& element_strings, const py::kwargs& settings) {
+            Symbol symbol = Symbol::Gs1(element_strings);
+            ApplyKeywords(symbol, settings);
+            return symbol;
+          },
+          py::arg("element_strings"),
+          "GS1 element strings in brackets, '(01)09501101530003(17)140704(10)AB-123', checked against "
+          "the table of application identifiers and encoded as UCC/EAN-128 with FNC1 separators; the "
+          "human-readable line shows the bracketed form. A failing element string gives a symbol with "
+          "valid False and a reason that names it.")
+      .def(
+          "set",
+          [](Symbol& s, const std::string& name, const py::object& value) {
+            s.Set(name, SettingText(value));
+          },
+          py::arg("name"), py::arg("value"),
+          "Writes a property of the control by name (case does not matter).")
+      .def("get", &Symbol::Get, py::arg("name"),
+           "A property of the control by name, as text in the form set() takes.")
+      .def("resize", &Symbol::Resize, py::arg("width"), py::arg("height"),
+           "The control's extent in pixels of 96 dpi; with AutoSize on the control keeps its own length.")
+      .def_property(
+          "style", &Symbol::Style, [](Symbol& s, const py::object& style) { s.SetStyle(StyleText(style)); },
+          "The style's number; set it by name or number.")
+      .def_property_readonly("style_name", &Symbol::StyleName, "The style's constant name, 'qv_EAN_13'.")
+      .def_property(
+          "data", &Symbol::Data, [](Symbol& s, const std::string& data) { s.SetData(data); },
+          "The control's input.")
+      .def_property_readonly("valid", &Symbol::Valid,
+                             "False when the style rejects the input or it is refused (see reason).")
+      .def_property_readonly(
+          "reason", [](const Symbol& s) { return InPythonTerms(s.Reason()); },
+          "Why the input was rejected or refused; '' when it is valid.")
+      .def_property_readonly("output", &Symbol::Output, "BarCodeOutput: what the symbol holds, as text.")
+      .def_property_readonly("check_code", &Symbol::CheckCode, "The check character(s) the control computed.")
+      .def_property_readonly("isbn_line", &Symbol::IsbnLine,
+                             "ISBNOutput, the ten-character book number line.")
+      .def_property_readonly("country", &Symbol::Country, "UpcEanCountry, from the number's prefix.")
+      .def_property_readonly("modules", &Symbol::Modules, "The narrow modules: '1' bar, '0' space.")
       .def(
           "picture",
           [](const Symbol& s, const std::string& format) { return BytesOrNone(s.Picture(format)); },
-          py::arg("format") = "png")
-      .def("png", [](const Symbol& s) { return BytesOrNone(s.Picture("png")); })
+          py::arg("format") = "png",
+          "The control's picture as bytes in a format by name (see picture_formats()); None when rejected.")
+      .def(
+          "png", [](const Symbol& s) { return BytesOrNone(s.Picture("png")); },
+          "The picture as PNG bytes; None when rejected.")
       // quorvel.Error while the facade knows no such picture format: see picture_formats().
-      .def("svg", [](const Symbol& s) { return BytesOrNone(s.Picture("svg")); })
-      .def("pdf", [](const Symbol& s) { return BytesOrNone(s.Picture("pdf")); })
-      .def("save", &Symbol::Save, py::arg("path"))
+      .def(
+          "svg", [](const Symbol& s) { return BytesOrNone(s.Picture("svg")); },
+          "The picture as SVG: the same boxes, its text as text; None when rejected.")
+      .def(
+          "pdf", [](const Symbol& s) { return BytesOrNone(s.Picture("pdf")); },
+          "The picture as PDF: the same boxes, its text as text; None when rejected.")
+      .def("save", &Symbol::Save, py::arg("path"),
+           "Writes the picture in the format of the file's extension, whole or not at all; False, and "
+           "no file, when rejected.")
       .def(
           "print",
           [](Symbol& s, const std::filesystem::path& path, std::pair<double, double> at, double module,
              double height, std::pair<double, double> page,
              double dpi) { return s.Print(path, Page(at, module, height, page, dpi)); },
-          py::arg("path"), py::kw_only(), at, module, height, page, dpi)
+          py::arg("path"), py::kw_only(), at, module, height, page, dpi,
+          "Prints one page (.pdf, .svg, .ps or .png) with the barcode's top-left corner at `at` (mm); "
+          "module and height override the printed sizes. False, and no file, when rejected.")
       .def(
           "print_bytes",
           [](Symbol& s, const std::string& format, std::pair<double, double> at, double module, double height,
              std::pair<double, double> page,
              double dpi) { return BytesOrNone(s.PrintBytes(format, Page(at, module, height, page, dpi))); },
-          py::arg("format"), py::kw_only(), at, module, height, page, dpi)
-      .def("__copy__", [](const Symbol& s) { return Symbol(s); })
-      .def("__deepcopy__", [](const Symbol& s, const py::dict&) { return Symbol(s); })
+          py::arg("format"), py::kw_only(), at, module, height, page, dpi,
+          "The page print() makes, as bytes in a format by name ('pdf', 'svg', 'ps', 'png'); None when "
+          "rejected.")
+      .def(
+          "print_to_queue",
+          [](Symbol& s, const std::string& queue, std::pair<double, double> at, double module, double height,
+             std::pair<double, double> page, double dpi) -> py::object {
+            const auto job = s.PrintToQueue(queue, Page(at, module, height, page, dpi));
+            if (!job) return py::none();
+            py::dict result;
+            result["id"] = job->id;
+            result["state"] = job->state;
+            result["reason"] = job->reason;
+            return result;
+          },
+          py::arg("queue") = "", py::kw_only(), at, module, height, page, dpi,
+          "Prints the page print() makes on a print queue (the default queue when none is named) and "
+          "waits for the job: a dict of its id, state ('done', 'failed', 'waiting') and the queue's "
+          "reason; None when rejected.")
+      .def(
+          "__copy__", [](const Symbol& s) { return Symbol(s); },
+          "A symbol of its own with the same properties.")
+      .def(
+          "__deepcopy__", [](const Symbol& s, const py::dict&) { return Symbol(s); },
+          "A symbol of its own with the same properties.")
       .def("__repr__", [](const Symbol& s) {
         return "quorvel.Symbol(" + py::repr(py::str(s.StyleName())).cast<std::string>() + ", " +
                py::repr(py::str(s.Data())).cast<std::string>() + ")";

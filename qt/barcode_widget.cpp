@@ -336,6 +336,12 @@ bool BarCodeWidget::DrawUpcEanStandard() const {
 void BarCodeWidget::setDrawUpcEanStandard(bool draw) {
   QV_WRITE(DrawUpcEanStandard, control_->SetDrawUpcEanStandard(draw));
 }
+bool BarCodeWidget::GS1ElementStrings() const {
+  return control_->GS1ElementStrings();
+}
+void BarCodeWidget::setGS1ElementStrings(bool on) {
+  QV_WRITE(GS1ElementStrings, control_->SetGS1ElementStrings(on));
+}
 void BarCodeWidget::setControlEnabled(bool enabled) {
   QV_WRITE(Enabled, control_->SetEnabled(enabled));
 }

@@ -136,6 +136,8 @@ private:
   // Designer edits these two as the widget's own font and enabled.
   Q_PROPERTY(bool Enabled READ isEnabled WRITE setControlEnabled NOTIFY EnabledChanged DESIGNABLE false)
   Q_PROPERTY(QFont Font READ barcodeFont WRITE setBarcodeFont NOTIFY FontChanged DESIGNABLE false)
+  Q_PROPERTY(bool GS1ElementStrings READ GS1ElementStrings WRITE setGS1ElementStrings NOTIFY
+                 GS1ElementStringsChanged)
   Q_PROPERTY(bcTxToPrint IncludeText READ IncludeText WRITE setIncludeText NOTIFY IncludeTextChanged)
   Q_PROPERTY(QString ISBNOutput READ ISBNOutput NOTIFY OutputsChanged)
   Q_PROPERTY(bcOrientation Orientation READ Orientation WRITE setOrientation NOTIFY OrientationChanged)
@@ -198,6 +200,8 @@ public:
   void setConvertUPCEtoA(bool convert);
   bool DrawUpcEanStandard() const;
   void setDrawUpcEanStandard(bool draw);
+  bool GS1ElementStrings() const;
+  void setGS1ElementStrings(bool on);
   void setControlEnabled(bool enabled);
   QFont barcodeFont() const;
   void setBarcodeFont(const QFont& font);
@@ -272,6 +276,7 @@ signals:
   void ConvertUPCAtoEChanged();
   void ConvertUPCEtoAChanged();
   void DrawUpcEanStandardChanged();
+  void GS1ElementStringsChanged();
   void EnabledChanged();
   void FontChanged();
   void IncludeTextChanged();

@@ -1,5 +1,8 @@
 #include "symbologies/code128.h"
 
+#include "platform/text.h"
+#include "symbologies/gs1.h"
+
 #include <cstdint>
 
 namespace quorvel {
@@ -53,6 +56,10 @@ std::u16string SetA() {
 }
 std::u16string SetB() {
   return CharacterRange(32, 127);
+}
+
+std::u16string ToU16(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
 }
 
 bool IsDigit(char16_t c) {
@@ -168,8 +175,26 @@ void EncodeCode128(ControlState& state, platform::PropertyNotifier& host, bool l
 
   const std::u16string set_a = SetA(), set_b = SetB();
   state.Modules.clear();
-  const std::u16string& input = state.BarCodeInput;
-  const std::u16string letters = ChooseCode128Sets(input, set_a, set_b);
+  // GS1 element strings: the GS character is the FNC1 separator, which every set has. A host may
+  // also give the bracketed form people write; no AI starts with a bracket.
+  const bool gs1 = leading_fnc1 && state.GS1ElementStrings;
+  std::u16string input = state.BarCodeInput;
+  std::u16string output = input;
+  if (gs1) {
+    const Gs1Reading reading =
+        input.starts_with(u'(') ? ReadBracketedGs1(platform::ToUtf8(input)) : ReadGs1SymbolData(input);
+    if (!reading.refusal.empty()) {
+      RejectInput(state, host, u"holds no GS1 element strings that check: " + ToU16(reading.refusal));
+      return;
+    }
+    input = Gs1SymbolData(reading.elements);
+    output = BracketedGs1(reading.elements);
+  }
+  std::u16string chosen_from = input;
+  if (gs1)
+    for (char16_t& c : chosen_from)
+      if (c == kGroupSeparator) c = u' ';
+  const std::u16string letters = ChooseCode128Sets(chosen_from, set_a, set_b);
 
   // An empty input has no letter to choose a start from; a symbol without a start character is
   // unreadable, so the empty symbol starts in set B, and UCC/EAN-128 in set C before its FNC1.
@@ -180,6 +205,11 @@ void EncodeCode128(ControlState& state, platform::PropertyNotifier& host, bool l
   if (leading_fnc1) writer.Append(kFnc1);
 
   for (std::size_t i = 0; i < input.size();) {
+    if (gs1 && input[i] == kGroupSeparator) {
+      writer.Append(kFnc1);
+      ++i;
+      continue;
+    }
     const char16_t set = letters[i];
     if (set != current) {
       const bool single_of_other_set =
@@ -200,6 +230,7 @@ void EncodeCode128(ControlState& state, platform::PropertyNotifier& host, bool l
     }
   }
   FinishSymbol(state, writer);
+  state.BarCodeOutput = std::move(output);
 }
 
 void EncodeCode128AB(ControlState& state, platform::PropertyNotifier& host, bool set_a) {

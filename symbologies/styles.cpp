@@ -1,5 +1,6 @@
 #include "symbologies/styles.h"
 
+#include "core/closest.h"
 #include "symbologies/codabar.h"
 #include "symbologies/code11.h"
 #include "symbologies/code128.h"
@@ -159,22 +160,6 @@ template <typename Visit> void ForEachName(const StyleInfo& style, Visit visit) 
     visit(alias);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
   }
-}
-
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j)
-    row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // BarcodePrint: its overrides and their notifications, the single rebuild, the font hand-over and
 // what a failing printer leaves behind.
+#include "core/state.h"
 #include "platform/error.h"
 #include "support/control_fixture.h"
 #include "support/print_fixture.h"

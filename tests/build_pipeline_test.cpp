@@ -1,3 +1,4 @@
+#include "core/state.h"
 #include "support/control_fixture.h"
 #include "support/u16.h"
 

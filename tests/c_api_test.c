@@ -112,11 +112,69 @@ static void ErrorsAreStatusesWithText(void) {
   CHECK(quorvel_symbol_picture(symbol, "png", NULL, &size) == QUORVEL_ERROR);
   quorvel_symbol_free(symbol);
 
-  /* A symbol that failed to be made can be used and freed all the same. */
+  /* A symbol that failed to be made can be used and freed all the same, and says why it is null. */
+  CHECK(quorvel_symbol_new("EAN14x", "1") == NULL);
   CHECK(quorvel_symbol_save(NULL, "x.png") == QUORVEL_ERROR);
+  CHECK(Contains(quorvel_last_error(),
+                 "the symbol is null; quorvel_symbol_new failed: unknown style \"EAN14x\""));
   CHECK(quorvel_symbol_valid(NULL) == 0);
   CHECK(strcmp(quorvel_symbol_output(NULL), "") == 0);
   quorvel_symbol_free(NULL);
+}
+
+/* A sheet's worth of EAN-13 numbers as printed; the check digits are worked out here. */
+static void NumbersAsPrintedDecodeToThemselves(const char* reader) {
+  int i;
+  for (i = 0; i < 24; ++i) {
+    char number[16], text[64];
+    int d, sum = 0;
+    snprintf(number, sizeof number, "590123412%03d", 7 * i);
+    for (d = 0; d < 12; ++d)
+      sum += (number[d] - '0') * (d % 2 == 0 ? 1 : 3);
+    number[12] = (char)('0' + (10 - sum % 10) % 10);
+    number[13] = '\0';
+    quorvel_symbol* symbol = quorvel_symbol_from_number(number, NULL);
+    CHECK(quorvel_symbol_valid(symbol) == 1);
+    remove("c_api_number.png");
+    CHECK(quorvel_symbol_save(symbol, "c_api_number.png") == QUORVEL_OK);
+    ReadPicture(reader, "c_api_number.png", text, sizeof text);
+    CHECK(strcmp(text, number) == 0);
+    quorvel_symbol_free(symbol);
+  }
+  quorvel_symbol* wrong = quorvel_symbol_from_number("4006381333932", "EAN13");
+  CHECK(wrong != NULL && quorvel_symbol_valid(wrong) == 0);
+  CHECK(Contains(quorvel_symbol_reason(wrong), "check digit should be 1, not 2"));
+  quorvel_symbol_free(wrong);
+
+  /* Twelve digits under UPC-A: refused with the C ways out, unless the control's reading is asked. */
+  quorvel_symbol* upc = quorvel_symbol_new("UPC-A", "036000291452");
+  CHECK(quorvel_symbol_valid(upc) == 0);
+  CHECK(Contains(quorvel_symbol_reason(upc), "quorvel_symbol_from_number"));
+  CHECK(quorvel_symbol_save(upc, "c_api_upc.png") == QUORVEL_REJECTED);
+  CHECK(Contains(quorvel_last_error(), "quorvel_symbol_new_control_input"));
+  quorvel_symbol_free(upc);
+  upc = quorvel_symbol_new_control_input("UPC-A", "036000291452");
+  CHECK(quorvel_symbol_valid(upc) == 1);
+  CHECK(strcmp(quorvel_symbol_output(upc), "036200000007 91452") == 0);
+  quorvel_symbol_free(upc);
+
+  quorvel_symbol* label = quorvel_symbol_from_gs1("(01)09501101530003(17)140704(10)AB-123(21)XYZ");
+  CHECK(quorvel_symbol_valid(label) == 1);
+  CHECK(strcmp(quorvel_symbol_output(label), "(01)09501101530003(17)140704(10)AB-123(21)XYZ") == 0);
+  quorvel_symbol_free(label);
+  label = quorvel_symbol_from_gs1("(01)09501101530003(17)141304");
+  CHECK(quorvel_symbol_valid(label) == 0);
+  CHECK(Contains(quorvel_symbol_reason(label), "(17) 141304"));
+  quorvel_symbol_free(label);
+}
+
+static void StylesAreListed(void) {
+  CHECK(quorvel_style_count() == 36);
+  CHECK(strcmp(quorvel_style_name(14), "qv_EAN_13") == 0);
+  CHECK(strcmp(quorvel_style_display_name(14), "EAN-13") == 0);
+  CHECK(strcmp(quorvel_style_aliases(31), "GS1-128, EAN-128, UCC-128") == 0);
+  CHECK(strcmp(quorvel_style_aliases(0), "") == 0);
+  CHECK(quorvel_style_name(36) == NULL && quorvel_style_name(-1) == NULL);
 }
 
 int main(int argc, char** argv) {
@@ -127,6 +185,8 @@ int main(int argc, char** argv) {
   Ean13PictureDecodes(argv[1]);
   RejectedInputMakesNothing();
   ErrorsAreStatusesWithText();
+  NumbersAsPrintedDecodeToThemselves(argv[1]);
+  StylesAreListed();
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;
 }

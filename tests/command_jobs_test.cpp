@@ -131,12 +131,143 @@ TEST_F(CommandJobs, NumbersAsPrintedAreCheckedAndHandedOverWithoutTheirCheckDigi
 }
 
 TEST_F(CommandJobs, NotesSayHowAnInputWasReadUnlessQuiet) {
-  const Outcome upc = testing::RunQuorvel({"-s", "UPC_A", "-d", "036000291452"});
-  EXPECT_EQ(upc.status, 0);
+  // Twelve digits under UPC-A are another number to the control: refused, with both ways out.
+  const Outcome upc = testing::RunQuorvel({"-s", "UPC_A", "-d", "036000291452", "-o", File("upc.png")});
+  EXPECT_EQ(upc.status, 1);
   EXPECT_TRUE(Has(upc.err, "as the UPC-E number 0360002 with the add-on 91452")) << upc.err;
-  EXPECT_TRUE(Has(upc.err, "--number")) << upc.err;
-  EXPECT_EQ(testing::RunQuorvel({"-s", "UPC_A", "-d", "036000291452", "-q"}).err, "");
+  EXPECT_TRUE(Has(upc.err, "use --number 036000291452, or --as-control-input")) << upc.err;
+  EXPECT_FALSE(std::filesystem::exists(File("upc.png")));
+  // Asked for, the control's reading is made, with the note.
+  const Outcome asked = testing::RunQuorvel({"-s", "UPC_A", "-d", "036000291452", "--as-control-input"});
+  EXPECT_EQ(asked.status, 0);
+  EXPECT_TRUE(Has(asked.err, "note: UPC-A read \"036000291452\" as the UPC-E number 0360002")) << asked.err;
+  EXPECT_EQ(testing::RunQuorvel({"-s", "UPC_A", "-d", "036000291452", "--as-control-input", "-q"}).err, "");
   EXPECT_EQ(testing::RunQuorvel({"-s", "UPC_A", "-d", "03600029145"}).err, "");
+  // -d alone makes the control's default style, and says so.
+  EXPECT_TRUE(Has(testing::RunQuorvel({"-d", "ABC"}).err, "note: no -s given: made Code 39")) << "";
+  EXPECT_EQ(testing::RunQuorvel({"-d", "ABC", "--set", "BarCodeStyle=qv_Code93"}).err, "");
+}
+
+TEST_F(CommandJobs, GS1ElementStringsAreCheckedAndEncodedAsGs1) {
+  const Outcome label = testing::RunQuorvel(
+      {"--gs1", "(01)09501101530003(17)140704(10)AB-123(21)XYZ", "-o", File("gs1.png"), "--dump"});
+  ASSERT_EQ(label.status, 0) << label.err;
+  EXPECT_EQ(Json::parse(label.out)["BarCodeOutput"], "(01)09501101530003(17)140704(10)AB-123(21)XYZ");
+  const testing::Reading reading =
+      testing::Read(platform::ReadPng(File("gs1.png")), testing::Symbology::Code128);
+  ASSERT_TRUE(reading.found);
+  EXPECT_EQ(reading.symbology_identifier, "]C1");
+  EXPECT_EQ(reading.text, "01095011015300031714070410AB-123\x1d"
+                          "21XYZ");
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"--gs1", "(01)09501101530004(10)A"}, 1, "(01) 09501101530004: check digit should be 3, not 4"},
+      {{"--gs1", "(01)09501101530003(17)141304"}, 1, "(17) 141304: no date: month 13 is not 01 to 12"},
+      {{"--gs1", "(01)09501101530003", "-s", "EAN13"}, 2, "--gs1: is for GS1-128 (UCC/EAN-128), not EAN-13"},
+      {{"--gs1", "(10)A", "-d", "A"}, 2, "both give the input"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    const Outcome r = testing::RunQuorvel(row.args);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_TRUE(Has(r.err, row.message)) << r.err;
+  }
+}
+
+TEST_F(CommandJobs, BatchLinesAsNumbersAsPrinted) {
+  {
+    std::ofstream lines(File("numbers.txt"));
+    lines << "4006381333931\n036000291452\n4006381333932\n123\n";
+  }
+  const Outcome r = testing::RunQuorvel({"--batch", File("numbers.txt"), "--number", "--dump"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Has(r.err, "line 3: EAN-13 refuses --number 4006381333932: check digit should be 1, not 2"))
+      << r.err;
+  EXPECT_TRUE(Has(r.err, "line 4: --number: cannot tell the style")) << r.err;
+  EXPECT_TRUE(Has(r.err, "2 of 4 barcodes made, 2 rejected")) << r.err;
+  // Each line its own style by its length.
+  EXPECT_TRUE(Has(r.out, "\"BarCodeOutput\":\"036000291452\"")) << r.out;
+  // Without --number the twelve digits are refused line by line, as in a single run.
+  const Outcome plain = testing::RunQuorvel({"--batch", File("numbers.txt"), "-s", "UPC-A"});
+  EXPECT_TRUE(Has(plain.err, "line 2: UPC-A reads the 12 digits")) << plain.err;
+  EXPECT_TRUE(Has(plain.err, "use --number with the batch, or --as-control-input")) << plain.err;
+  EXPECT_EQ(testing::RunQuorvel({"--batch", File("numbers.txt"), "--number", "4006381333931"}).status, 2);
+  // A line that reads as a number as printed is pointed to the batch's --number.
+  const Outcome ean = testing::RunQuorvel({"--batch", File("numbers.txt"), "-s", "EAN13"});
+  EXPECT_TRUE(Has(ean.err, "line 1: EAN-13 rejects \"4006381333931\"")) << ean.err;
+  EXPECT_TRUE(Has(ean.err, "13 given - is the last digit its check digit? use --number with the batch\n"))
+      << ean.err;
+  EXPECT_FALSE(Has(ean.err,
+                   "line 3: EAN-13 rejects \"4006381333932\": it takes 12 digits, or 14 or 17 with a "
+                   "2- or 5-digit add-on; the check digit is computed; 13 given -"))
+      << ean.err;
+}
+
+TEST_F(CommandJobs, ASheetOfNumbersAsPrintedDecodesToThem) {
+  std::vector<std::string> numbers; // check digits worked out here: weights 1 and 3 from the left
+  {
+    std::ofstream lines(File("printed.txt"));
+    for (int i = 0; i < 24; ++i) {
+      std::string digits = "590123412" + std::to_string(100 + 13 * i);
+      int sum = 0;
+      for (std::size_t d = 0; d < digits.size(); ++d)
+        sum += (digits[d] - '0') * (d % 2 == 0 ? 1 : 3);
+      numbers.push_back(digits + static_cast<char>('0' + (10 - sum % 10) % 10));
+      lines << numbers.back() << '\n';
+    }
+  }
+  constexpr int kDpi = 200;
+  const Outcome r =
+      testing::RunQuorvel({"--batch", File("printed.txt"), "--number", "--print", File("sheet.png"),
+                           "--printer-dpi", std::to_string(kDpi), "--sheet", "A4-3x8"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "24 of 24 labels printed on 1 page")) << r.err;
+  const platform::Image sheet = platform::ReadPng(File("sheet.png"));
+  const double dots_per_mm = kDpi / 25.4;
+  for (std::size_t label = 0; label < numbers.size(); ++label) {
+    SCOPED_TRACE(numbers[label]);
+    // A4-3x8: labels of 70 x 37 mm from 0.5 mm down the page.
+    const int left = static_cast<int>(static_cast<double>(label % 3) * 70 * dots_per_mm);
+    const int top = static_cast<int>((0.5 + static_cast<double>(label / 3) * 37) * dots_per_mm);
+    platform::Image cell{static_cast<int>(70 * dots_per_mm) - 1, static_cast<int>(37 * dots_per_mm) - 1, {}};
+    for (int y = 0; y < cell.height; ++y)
+      for (int x = 0; x < cell.width; ++x)
+        cell.pixels.push_back(sheet.At(left + x, top + y));
+    EXPECT_EQ(testing::Read(cell, testing::Symbology::Ean13).text, numbers[label]);
+  }
+}
+
+TEST_F(CommandJobs, PictureToStandardOutputAndTyposWithSuggestions) {
+  const Outcome png =
+      testing::RunQuorvel({"-s", "EAN13", "-d", "400638133393", "-o", "-", "--format", "png"});
+  ASSERT_EQ(png.status, 0) << png.err;
+  const platform::Image picture =
+      platform::DecodePng(std::vector<std::uint8_t>(png.out.begin(), png.out.end()));
+  EXPECT_EQ(testing::Read(picture, testing::Symbology::Ean13).text, "4006381333931");
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  const Outcome svg = testing::RunQuorvel({"-d", "A", "-q", "-o", "-", "--format", "svg"});
+  EXPECT_TRUE(Has(svg.out, "<svg")) << svg.err;
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"-d", "A", "-o", "-"}, "- (standard output) needs --format"},
+      {{"-d", "A", "-o", "-", "--format", "png", "--dump"}, "would mix"},
+      {{"-d", "A", "--outptu", "x.png"}, "unknown option --outptu; did you mean --output?"},
+      {{"-d", "A", "--set", "BarsColour=#000000"}, "unknown property \"BarsColour\"; did you mean BarsColor"},
+      {{"-d", "A", "stray"}, "unexpected argument \"stray\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    const Outcome r = testing::RunQuorvel(row.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err, row.message)) << r.err;
+  }
 }
 
 TEST_F(CommandJobs, UsageErrorsNameTheOptionAndWhatWasWrong) {
@@ -169,6 +300,10 @@ TEST_F(CommandJobs, UsageErrorsNameTheOptionAndWhatWasWrong) {
       {{"-s", "CODE39", "-d", "A", "-o", "x.gif"}, "--format"},
       {{"--batch", "-", "-d", "A"}, "leave out -d"},
       {{"--jobs", "2", "-d", "A"}, "is for --batch"},
+      {{"-s", "EAN13", "--number"}, "wants the number as printed"},
+      {{"--number", "4006381333931", "--as-control-input"}, "is for -d and the lines of a batch"},
+      {{"--batch", "-", "--number", "--gs1"}, "both say what the lines are"},
+      {{"--batch", "-", "-o", "-", "--format", "png"}, "takes one picture, not a batch's"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.empty() ? "(none)" : row.args.front() + " " + row.args[1]);

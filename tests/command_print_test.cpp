@@ -3,6 +3,8 @@
 #include "support/command_runner.h"
 #include "support/reader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +133,48 @@ TEST_F(CommandPrint, ALabelPrinterPageOfWholeDotModules) {
   const testing::Reading reading = testing::Read(page, testing::Symbology::Code128);
   ASSERT_TRUE(reading.found);
   EXPECT_EQ(reading.text, "Label 203");
+}
+
+// Every module a whole number of dots on a label printer's page, whatever module was asked for.
+TEST_F(CommandPrint, LabelsAtEveryModuleDecodeInWholeDots) {
+  struct Symbol {
+    std::string style, data, read;
+    testing::Symbology symbology;
+    double largest_mm; // 50 mm hold the symbol with its quiet zones up to this module
+  };
+  const Symbol symbols[] = {
+      {"CODE128", "1234", "1234", testing::Symbology::Code128, 0.5},
+      {"EAN13", "400638133393", "4006381333931", testing::Symbology::Ean13, 0.4},
+      {"CODE39", "AB", "ABL", testing::Symbology::Code39, 0.5},
+  };
+  const double modules_mm[] = {0.1, 0.125, 0.127, 0.15, 0.2, 0.25, 0.3, 0.33, 0.4, 0.5};
+  const fs::path png = File("label.png");
+  for (const double dpi : {203.0, 300.0})
+    for (const Symbol& symbol : symbols)
+      for (const double module_mm : modules_mm) {
+        if (module_mm > symbol.largest_mm) continue;
+        SCOPED_TRACE(symbol.style + " " + std::to_string(module_mm) + " mm at " + std::to_string(dpi));
+        const testing::CommandRun run = RunQuorvel(
+            {"-s", symbol.style, "-d", symbol.data, "--print", png.string(), "--page", "50x25mm",
+             "--printer-dpi", std::to_string(dpi), "--print-module", std::to_string(module_mm) + "mm",
+             "--print-height", "15mm", "--at", "4mm,2mm", "--dump"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const int dots = std::max(1, static_cast<int>(std::nearbyint(module_mm / 25.4 * dpi)));
+        const bool whole = std::abs(module_mm / 25.4 * dpi - dots) < 1e-4;
+        EXPECT_EQ(run.err.find("note: module") == std::string::npos, whole) << run.err;
+        const platform::Image page = platform::ReadPng(png);
+        const std::string modules = nlohmann::json::parse(run.out)["Modules"];
+        const std::vector<Span> printed = DarkRuns(page, static_cast<int>(6 / 25.4 * dpi));
+        const std::vector<Span> bars = BarRuns(modules);
+        ASSERT_EQ(printed.size(), bars.size());
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+          EXPECT_EQ(printed[i].first - printed[0].first, dots * bars[i].first) << i;
+          EXPECT_EQ(printed[i].length, dots * bars[i].length) << i;
+        }
+        const testing::Reading reading = testing::Read(page, symbol.symbology);
+        ASSERT_TRUE(reading.found);
+        EXPECT_EQ(reading.text, symbol.read);
+      }
 }
 
 TEST_F(CommandPrint, OverridesLastAndShowInTheDump) {

@@ -1,4 +1,5 @@
 #include "control/properties.h"
+#include "core/state.h"
 #include "platform/error.h"
 #include "support/control_fixture.h"
 #include "support/u16.h"
@@ -274,7 +275,7 @@ TEST(PropertiesByName, DerivedOutputsIgnoreWrites) {
 }
 
 TEST(PropertiesByName, TableNamesEveryPropertyOnceWithItsAccess) {
-  EXPECT_EQ(Properties().size(), 36u);
+  EXPECT_EQ(Properties().size(), 37u);
   int persisted = 0;
   for (const PropertyInfo& p : Properties()) {
     SCOPED_TRACE(std::string(p.name));
@@ -283,7 +284,7 @@ TEST(PropertiesByName, TableNamesEveryPropertyOnceWithItsAccess) {
     EXPECT_EQ(p.writable, p.write != nullptr);
     persisted += p.persisted;
   }
-  EXPECT_EQ(persisted, 34);
+  EXPECT_EQ(persisted, 35);
   EXPECT_FALSE(FindProperty("PrinterObj")->readable);
   EXPECT_FALSE(FindProperty("Picture")->writable);
   EXPECT_EQ(FindProperty("barcodeinput"), FindProperty("BarCodeInput"));

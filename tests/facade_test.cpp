@@ -194,5 +194,126 @@ TEST(Facade, PrintedPageHoldsTheBarcodeAtItsPhysicalSize) {
     EXPECT_THROW(symbol.PrintBytes("png", bad), Error);
 }
 
+// EAN-13 numbers with their check digit, worked out here by the weights 1 and 3 from the left.
+std::vector<std::string> PrintedEan13Numbers(int count) {
+  std::vector<std::string> numbers;
+  for (int i = 0; i < count; ++i) {
+    std::string digits = "40063813" + std::to_string(1000 + 37 * i);
+    int sum = 0;
+    for (std::size_t d = 0; d < digits.size(); ++d)
+      sum += (digits[d] - '0') * (d % 2 == 0 ? 1 : 3);
+    numbers.push_back(digits + static_cast<char>('0' + (10 - sum % 10) % 10));
+  }
+  return numbers;
+}
+
+TEST(Facade, NumbersAsPrintedDecodeToThemselves) {
+  for (const std::string& number : PrintedEan13Numbers(24)) {
+    SCOPED_TRACE(number);
+    const Symbol symbol = Symbol::FromNumber(number);
+    ASSERT_TRUE(symbol.Valid()) << symbol.Reason();
+    EXPECT_EQ(symbol.StyleName(), "qv_EAN_13");
+    EXPECT_EQ(Decoded(symbol.Picture(), Symbology::Ean13), number);
+  }
+  struct Row {
+    const char* number;
+    const char* style;
+    Symbology symbology;
+    const char* decoded; // by the reader; for a refusal, a part of the reason
+    bool valid;
+  };
+  const Row rows[] = {
+      {"036000291452", "", Symbology::UpcA, "036000291452", true},
+      {"0-306-40615-2", "", Symbology::Ean13, "9780306406157", true}, // ISBN-10, check character kept
+      {"4006381333931+12", "EAN13", Symbology::Ean13, "4006381333931", true},
+      {"977-1234-56700-3", "ISSN", Symbology::Ean13, "9771234567003", true},
+      {"9790230671187", "ISMN", Symbology::Ean13, "9790230671187", true},
+      {"4006381333932", "", Symbology::Ean13,
+       "EAN-13 refuses the number 4006381333932: check digit should be 1, not 2", false},
+      {"036000291453", "UPC-A", Symbology::UpcA, "check digit should be 2, not 3", false},
+      {"12345", "Code39", Symbology::Code39, "not Code 39", false},
+      {"123", "", Symbology::Ean13, "cannot tell the style", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.number);
+    const Symbol symbol = Symbol::FromNumber(row.number, row.style);
+    ASSERT_EQ(symbol.Valid(), row.valid) << symbol.Reason();
+    if (row.valid) {
+      EXPECT_EQ(Decoded(symbol.Picture(), row.symbology), row.decoded);
+    } else {
+      EXPECT_NE(symbol.Reason().find(row.decoded), std::string::npos) << symbol.Reason();
+      EXPECT_TRUE(symbol.Picture().empty());
+    }
+  }
+  // A new style reads the number again; new data is the control's input.
+  Symbol book = Symbol::FromNumber("9780306406157", "EAN13");
+  book.SetStyle("ISBN");
+  EXPECT_TRUE(book.Valid()) << book.Reason();
+  EXPECT_EQ(book.Data(), "030640615");
+  book.SetData("123");
+  EXPECT_EQ(book.Data(), "123");
+  // So is an input written by name: the number is not checked against it.
+  Symbol product = Symbol::FromNumber("4006381333931");
+  product.Set("BarCodeInput", "590123412345");
+  EXPECT_TRUE(product.Valid()) << product.Reason();
+}
+
+TEST(Facade, TwelveDigitsUnderUpcAreRefusedUnlessTheControlsReadingIsAsked) {
+  const Symbol upc("UPC-A", "036000291452");
+  EXPECT_FALSE(upc.Valid());
+  EXPECT_NE(upc.Reason().find("as the UPC-E number 0360002 with the add-on 91452"), std::string::npos)
+      << upc.Reason();
+  EXPECT_NE(upc.Reason().find("Symbol::FromNumber"), std::string::npos);
+  EXPECT_FALSE(upc.Save("never.png"));
+  EXPECT_FALSE(fs::exists("never.png"));
+  const Symbol upc_e("UPC-E", "036000291452");
+  EXPECT_FALSE(upc_e.Valid());
+  // Eleven digits are the UPC-A number the user means.
+  EXPECT_TRUE(Symbol("UPC-A", "03600029145").Valid());
+  const Symbol asked = Symbol::AsControlInput("UPC-A", "036000291452");
+  ASSERT_TRUE(asked.Valid());
+  EXPECT_EQ(asked.Output(), "036200000007 91452");
+}
+
+TEST(Facade, Gs1ElementStringsAreCheckedAndReadBackAsGs1) {
+  const Symbol label = Symbol::Gs1("(01)09501101530003(17)140704(10)AB-123(21)XYZ");
+  ASSERT_TRUE(label.Valid()) << label.Reason();
+  EXPECT_EQ(label.StyleName(), "qv_UCC_EAN128");
+  EXPECT_EQ(label.Get("GS1ElementStrings"), "true");
+  EXPECT_EQ(label.Output(), "(01)09501101530003(17)140704(10)AB-123(21)XYZ");
+  const testing::Reading reading = Read(platform::DecodePng(label.Picture()), Symbology::Code128);
+  ASSERT_TRUE(reading.found);
+  EXPECT_EQ(reading.symbology_identifier, "]C1");
+  EXPECT_EQ(reading.text, "01095011015300031714070410AB-123\x1d"
+                          "21XYZ");
+  // A copy keeps the property.
+  EXPECT_EQ(Symbol(label).Output(), label.Output());
+
+  for (const auto& [given, reason] :
+       {std::pair{"(01)09501101530004(17)140704", "(01) 09501101530004: check digit should be 3, not 4"},
+        std::pair{"(01)09501101530003(17)141304", "(17) 141304: no date: month 13 is not 01 to 12"}}) {
+    SCOPED_TRACE(given);
+    const Symbol refused = Symbol::Gs1(given);
+    EXPECT_FALSE(refused.Valid());
+    EXPECT_NE(refused.Reason().find(reason), std::string::npos) << refused.Reason();
+    EXPECT_TRUE(refused.Picture().empty());
+  }
+}
+
+TEST(Facade, ListsTheStylesWithTheirNames) {
+  const auto styles = Symbol::Styles();
+  ASSERT_EQ(styles.size(), 36u);
+  EXPECT_EQ(styles[qv_UCC_EAN128].display_name, "UCC/EAN-128");
+  EXPECT_EQ(styles[qv_UCC_EAN128].aliases, (std::vector<std::string>{"GS1-128", "EAN-128", "UCC-128"}));
+  for (const StyleDescription& style : styles)
+    EXPECT_EQ(Symbol(style.name, "").Style(), style.number);
+  try {
+    Symbol("EAN14", "1");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("did you mean"), std::string::npos) << e.what();
+  }
+}
+
 } // namespace
 } // namespace quorvel

@@ -1,3 +1,4 @@
+#include "core/state.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "support/control_fixture.h"
@@ -50,13 +51,15 @@ TEST(Persistence, ReadsAndWritesTheKeysInTheirOrdersWithTheirDefaultTypes) {
   ControlFixture f;
   RecordingStore store;
   f.control->WriteProperties(store);
-  ASSERT_EQ(store.written_keys.size(), 34u);
+  ASSERT_EQ(store.written_keys.size(), 35u);
   const auto at = [&](const char* key) {
     return std::find(store.written_keys.begin(), store.written_keys.end(), key) - store.written_keys.begin();
   };
   EXPECT_LT(at("ConvertUPCAtoE"), at("ConvertUPCEtoA"));
   EXPECT_EQ(store.written_keys.front(), "PrinterScaleMode");
-  EXPECT_EQ(store.written_keys.back(), "Orientation");
+  // The key added later comes last, after the form's original last.
+  EXPECT_EQ(store.written_keys[33], "Orientation");
+  EXPECT_EQ(store.written_keys.back(), "GS1ElementStrings");
   // Defaults keep their own types: a 16-bit zero stays 16-bit, the float defaults are doubles.
   EXPECT_TRUE(std::holds_alternative<std::int16_t>(store.written_defaults["BarCodeStyle"]));
   EXPECT_TRUE(std::holds_alternative<std::int16_t>(store.written_defaults["BorderLeft"]));
@@ -68,7 +71,7 @@ TEST(Persistence, ReadsAndWritesTheKeysInTheirOrdersWithTheirDefaultTypes) {
   ControlFixture reloaded(false);
   RecordingStore reader;
   reloaded.control->ReadProperties(reader);
-  ASSERT_EQ(reader.read_keys.size(), 34u);
+  ASSERT_EQ(reader.read_keys.size(), 35u);
   EXPECT_EQ(reader.read_keys[18], "ConvertUPCEtoA");
   EXPECT_EQ(reader.read_keys[19], "ConvertUPCAtoE");
 }

@@ -1,6 +1,7 @@
 // The pictures the control draws, read back by the independent reader: every style it knows, in
 // every orientation, at one and two pixels per module, plain and in the retail layout.
 #include "control/barcode.h"
+#include "core/state.h"
 #include "support/cairo_control.h"
 #include "support/reader.h"
 #include "support/reader_cases.h"

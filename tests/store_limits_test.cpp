@@ -1,4 +1,5 @@
 #include "control/properties.h"
+#include "core/state.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "support/control_fixture.h"

@@ -30,13 +30,35 @@ enum {
 };
 
 /* The text of the last QUORVEL_ERROR or failed quorvel_symbol_new of this thread, or the reason
- * of the last QUORVEL_REJECTED; "" when there is none. Valid until the next call on this thread. */
+ * of the last QUORVEL_REJECTED; "" when there is none. Valid until the next call on this thread.
+ * A call given a null symbol keeps the reason why the symbol is null: "quorvel_symbol_save: the
+ * symbol is null; quorvel_symbol_new failed: unknown style "EAN14x"; did you mean ...". */
 QUORVEL_EXPORT const char* quorvel_last_error(void);
 
 /* A symbol of the style (constant name, everyday name such as "EAN13", or number as text) holding
  * the data. Null when the style is unknown or the platform fails; rejected data still makes a
  * symbol, with quorvel_symbol_valid false. */
 QUORVEL_EXPORT quorvel_symbol* quorvel_symbol_new(const char* style, const char* data);
+/* A number as printed with its check digit ("4006381333931", "036000291452+12"); the style may be
+ * null or "" to tell it by the length. A wrong check digit makes a symbol with
+ * quorvel_symbol_valid false and the reason ("check digit should be 2, not 3"). */
+QUORVEL_EXPORT quorvel_symbol* quorvel_symbol_from_number(const char* number, const char* style);
+/* GS1 element strings in brackets, "(01)09501101530003(17)140704(10)AB-123": checked against the
+ * table of application identifiers, encoded as UCC/EAN-128 with FNC1 separators; a failing
+ * element string makes a rejected symbol whose reason names it. */
+QUORVEL_EXPORT quorvel_symbol* quorvel_symbol_from_gs1(const char* element_strings);
+/* As quorvel_symbol_new, but the control's own reading is taken also where quorvel_symbol_new
+ * refuses the data as another number than the digits given (twelve digits under UPC-A or UPC-E,
+ * read as a UPC-E number with a five-digit add-on). */
+QUORVEL_EXPORT quorvel_symbol* quorvel_symbol_new_control_input(const char* style, const char* data);
+
+/* The styles: numbers 0 to quorvel_style_count() - 1, each with its constant name ("qv_EAN_13"),
+ * display name ("EAN-13") and other names, comma-separated ("EAN"; "" when none). Null for a
+ * number outside the range; the texts live as long as the program. */
+QUORVEL_EXPORT int quorvel_style_count(void);
+QUORVEL_EXPORT const char* quorvel_style_name(int number);
+QUORVEL_EXPORT const char* quorvel_style_display_name(int number);
+QUORVEL_EXPORT const char* quorvel_style_aliases(int number);
 QUORVEL_EXPORT void quorvel_symbol_free(quorvel_symbol* symbol);
 
 QUORVEL_EXPORT int quorvel_symbol_set_style(quorvel_symbol* symbol, const char* style);

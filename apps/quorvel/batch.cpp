@@ -1,5 +1,6 @@
 #include "apps/quorvel/batch.h"
 
+#include "apps/quorvel/door.h"
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/session.h"
@@ -168,12 +169,16 @@ private:
 
 Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLine& line) {
   Outcome outcome;
-  session.Build(line.data);
+  const GivenInput given = LineInput(options, line.data);
+  session.Build(given.input, given.style);
   BarCode& control = session.Control();
   if (options.dump) outcome.dump = DumpJson(control, false);
-  if (!control.ValidInput()) {
+  const std::string refusal = DoorRefusal(options, control, given, true);
+  if (!control.ValidInput() || !refusal.empty()) {
     outcome.status = kRejected;
-    outcome.message = "line " + std::to_string(line.number) + ": " + RejectionMessage(control);
+    outcome.message =
+        "line " + std::to_string(line.number) + ": " +
+        (refusal.empty() ? RejectionMessage(control) + NumberHint(options, given, control, true) : refusal);
   } else {
     if (!options.quiet)
       for (const std::string& note : ReadingNotes(control))

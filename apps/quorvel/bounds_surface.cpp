@@ -12,6 +12,7 @@ void Extent::Add(double x, double y) {
 }
 
 void BoundsSurface::Begin(bool drawing) {
+  Flush();
   drawing_ = drawing;
   extent_ = {};
   x_ = y_ = 0;
@@ -23,7 +24,62 @@ void BoundsSurface::AddPoint(double x, double y) {
               printer_->ScaleY(y, mode, platform::kUnitMillimeters));
 }
 
+void BoundsSurface::SetBarReduction(int dots) {
+  Flush();
+  reduction_ = dots;
+}
+
+void BoundsSurface::Flush() {
+  if (!held_.any) return;
+  held_.any = false;
+  const std::int32_t mode = printer_->ScaleMode();
+  HeldBar& b = held_;
+  // A box covers one device pixel beyond its far corner: the bar keeps at least that one.
+  const bool across = b.run == 1 || (b.run == 0 && b.x2 - b.x1 <= b.y2 - b.y1);
+  if (across) {
+    b.x2 = std::max(b.x1, b.x2 - printer_->ScaleX(reduction_, platform::kUnitPixels, mode));
+  } else {
+    b.y2 = std::max(b.y1, b.y2 - printer_->ScaleY(reduction_, platform::kUnitPixels, mode));
+  }
+  printer_->FillBox(b.x1, b.y1, b.x2, b.y2, b.colour);
+}
+
+void BoundsSurface::Hold(double x1, double y1, double x2, double y2, Colour colour) {
+  const std::int32_t mode = printer_->ScaleMode();
+  const double px = printer_->ScaleX(1, platform::kUnitPixels, mode);
+  const double py = printer_->ScaleY(1, platform::kUnitPixels, mode);
+  const auto near = [](double a, double b, double pixel) { return std::abs(a - b) < pixel / 16; };
+  HeldBar box{true, 0, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour};
+  HeldBar& h = held_;
+  // A turned symbol draws its modules from right to left or from the bottom up.
+  if (h.any && h.colour == colour) {
+    if (h.run != 2 && near(h.y1, box.y1, py) && near(h.y2, box.y2, py)) {
+      if (near(h.x2 + px, box.x1, px)) {
+        h.x2 = box.x2, h.run = 1;
+        return;
+      }
+      if (near(box.x2 + px, h.x1, px)) {
+        h.x1 = box.x1, h.run = 1;
+        return;
+      }
+    }
+    if (h.run != 1 && near(h.x1, box.x1, px) && near(h.x2, box.x2, px)) {
+      if (near(h.y2 + py, box.y1, py)) {
+        h.y2 = box.y2, h.run = 2;
+        return;
+      }
+      if (near(box.y2 + py, h.y1, py)) {
+        h.y1 = box.y1, h.run = 2;
+        return;
+      }
+    }
+  }
+  Flush();
+  held_ = box;
+}
+
 void BoundsSurface::Clear() {
+  Flush();
   if (drawing_) printer_->Clear();
   x_ = y_ = 0;
 }
@@ -31,12 +87,18 @@ void BoundsSurface::Clear() {
 void BoundsSurface::FillBox(double x1, double y1, double x2, double y2, Colour colour) {
   AddPoint(x1, y1);
   AddPoint(x2, y2);
-  if (drawing_) printer_->FillBox(x1, y1, x2, y2, colour);
+  if (!drawing_) return;
+  if (reduction_ > 0) {
+    Hold(x1, y1, x2, y2, colour);
+  } else {
+    printer_->FillBox(x1, y1, x2, y2, colour);
+  }
 }
 
 void BoundsSurface::Line(double x1, double y1, double x2, double y2, Colour colour) {
   AddPoint(x1, y1);
   AddPoint(x2, y2);
+  Flush();
   if (drawing_) printer_->Line(x1, y1, x2, y2, colour);
 }
 
@@ -61,6 +123,7 @@ void BoundsSurface::Print(std::u16string_view text) {
   for (const auto& [a, b] : {std::pair{0.0, 0.0}, {width, 0.0}, {0.0, height}, {width, height}})
     AddPoint(x + a * c + b * s, y - a * s + b * c);
   if (drawing_) {
+    Flush();
     printer_->Print(text);
   } else {
     x_ = x + width * c; // as the printer moves on along the text

@@ -28,6 +28,11 @@ public:
   // Starts a new extent; with drawing false nothing reaches the printer until the next call.
   void Begin(bool drawing);
   const Extent& Drawn() const { return extent_; }
+  // Every bar printed this many device pixels narrower, its far edge drawn back, as ink spreads
+  // on the printer; a bar drawn a module at a time is one bar. The extent stays the whole bars'.
+  void SetBarReduction(int dots);
+  // Draws the bar held back for the next module; due before the printer finishes.
+  void Flush();
 
   void Clear() override;
   void FillBox(double x1, double y1, double x2, double y2, Colour colour) override;
@@ -44,11 +49,20 @@ public:
   platform::FontRef GetFont() const override { return printer_->GetFont(); }
   void SetFont(platform::FontRef font) override { printer_->SetFont(std::move(font)); }
   std::int32_t ScaleMode() const override { return printer_->ScaleMode(); }
-  void SetScaleMode(std::int32_t unit) override { printer_->SetScaleMode(unit); }
+  void SetScaleMode(std::int32_t unit) override {
+    Flush();
+    printer_->SetScaleMode(unit);
+  }
   double ScaleWidth() const override { return printer_->ScaleWidth(); }
   double ScaleHeight() const override { return printer_->ScaleHeight(); }
-  void SetScaleWidth(double width) override { printer_->SetScaleWidth(width); }
-  void SetScaleHeight(double height) override { printer_->SetScaleHeight(height); }
+  void SetScaleWidth(double width) override {
+    Flush();
+    printer_->SetScaleWidth(width);
+  }
+  void SetScaleHeight(double height) override {
+    Flush();
+    printer_->SetScaleHeight(height);
+  }
   double ScaleX(double value, std::int32_t from, std::int32_t to) const override {
     return printer_->ScaleX(value, from, to);
   }
@@ -70,6 +84,15 @@ public:
 
 private:
   void AddPoint(double x, double y);
+  void Hold(double x1, double y1, double x2, double y2, Colour colour);
+
+  // A bar not drawn yet: the next module may lengthen it across (1) or down (2).
+  struct HeldBar {
+    bool any = false;
+    int run = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Colour colour = 0;
+  };
 
   std::shared_ptr<platform::Surface> printer_;
   bool drawing_ = true;
@@ -77,6 +100,8 @@ private:
   double x_ = 0, y_ = 0; // the current position while measuring
   std::map<platform::FontHandle, std::int32_t> escapements_;
   platform::FontHandle selected_ = 0;
+  int reduction_ = 0;
+  HeldBar held_;
 };
 
 } // namespace quorvel::apps

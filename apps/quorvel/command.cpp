@@ -1,14 +1,19 @@
 #include "apps/quorvel/command.h"
 
 #include "apps/quorvel/batch.h"
+#include "apps/quorvel/door.h"
+#include "apps/quorvel/dots.h"
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/help.h"
 #include "apps/quorvel/number.h"
 #include "apps/quorvel/options.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/print_options.h"
+#include "apps/quorvel/queue_job.h"
 #include "apps/quorvel/session.h"
 #include "apps/quorvel/sheet.h"
+#include "control/properties.h"
+#include "core/closest.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "platform/whole_file.h"
@@ -21,6 +26,7 @@
 #include <iostream>
 #include <limits>
 #include <quorvel/version.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace quorvel::apps {
@@ -50,8 +56,8 @@ int ListStyles(std::ostream& out) {
 }
 
 struct RawOptions {
-  std::string width, height, dpi, printer_dpi, print_height, print_module;
-  bool help = false, version = false, list_styles = false;
+  std::string width, height, dpi, printer_dpi, print_height, print_module, dots, bar_reduction;
+  bool help = false, version = false, list_styles = false, list_printers = false;
 };
 
 void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
@@ -60,7 +66,10 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_flag("--version", raw.version);
   app.add_option("-s,--style", options.style);
   app.add_option("-d,--data", options.data);
-  app.add_option("--number", options.number);
+  // Without a value in a batch: each line is one.
+  app.add_option("--number", options.number)->expected(0, 1);
+  app.add_option("--gs1", options.gs1)->expected(0, 1);
+  app.add_flag("--as-control-input", options.as_control_input);
   app.add_option("--set", options.settings_given)->allow_extra_args(false);
   app.add_option("--load", options.load);
   app.add_option("--save", options.save);
@@ -81,6 +90,12 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_option("--print-height", raw.print_height);
   app.add_option("--print-module", raw.print_module);
   app.add_option("--print-ratio", options.print.ratio)->check(CLI::IsMember({2, 3}));
+  app.add_option("--dots", raw.dots);
+  app.add_option("--bar-reduction", raw.bar_reduction);
+  app.add_flag("--fit", options.print.fit);
+  app.add_option("--printer", options.print.queue)->expected(0, 1);
+  app.add_flag("--raw", options.print.raw);
+  app.add_flag("--list-printers", raw.list_printers);
   app.add_option("--batch", options.batch);
   app.add_option("--sheet", options.print.sheet);
   app.add_option("--label", options.print.label);
@@ -106,18 +121,32 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
                                            " (or a length that makes them), not \"" +
                                            Shortened((*length)->text) + "\"");
   }
-  const bool printing = !options.print.file.empty();
+  if (options.print.queue) CheckQueueOptions(options);
+  const bool printing = !options.print.file.empty() || options.print.queue;
   for (const char* name : {"--label", "--margins", "--gap"})
     if (app.count(name) && options.print.sheet.empty()) throw CLI::ValidationError(name, "needs --sheet");
   if (!options.print.sheet.empty()) {
-    if (!printing) throw CLI::ValidationError("--sheet", "needs --print FILE");
+    if (!printing) throw CLI::ValidationError("--sheet", "needs --print FILE or --printer");
     if (app.count("--at"))
       throw CLI::ValidationError("--at", "is for one symbol; a sheet centres each in its label");
     ParseSheet(options.print);
   }
-  for (const char* name :
-       {"--printer-dpi", "--page", "--at", "--print-height", "--print-module", "--print-ratio"})
-    if (app.count(name) && !printing) throw CLI::ValidationError(name, "needs --print FILE");
+  for (const char* name : {"--printer-dpi", "--page", "--at", "--print-height", "--print-module",
+                           "--print-ratio", "--dots", "--bar-reduction", "--fit"})
+    if (app.count(name) && !printing) throw CLI::ValidationError(name, "needs --print FILE or --printer");
+  if (options.print.raw && !options.print.queue) throw CLI::ValidationError("--raw", "needs --printer");
+  if (!raw.dots.empty()) {
+    if (!raw.print_module.empty())
+      throw CLI::ValidationError("--dots", "and --print-module both give the module");
+    options.print.dots = ParseDots("--dots", raw.dots, 1);
+  }
+  if (!raw.bar_reduction.empty())
+    options.print.bar_reduction = ParseDots("--bar-reduction", raw.bar_reduction, 0);
+  if (options.print.fit)
+    for (const char* name : {"--dots", "--print-module", "--at"})
+      if (app.count(name))
+        throw CLI::ValidationError(
+            "--fit", std::string("chooses the module and centres the symbol; leave out ") + name);
   if (!raw.printer_dpi.empty())
     options.print.dots_per_inch = ParseBoundedNumber("--printer-dpi", raw.printer_dpi, 1, 9600);
   if (!raw.print_height.empty())
@@ -129,12 +158,43 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
   if (!options.style.empty()) ParseStyle(options.style);
   if (options.number && options.data)
     throw CLI::ValidationError("--number", "and -d both give the input; give one");
+  if (options.gs1 && (options.data || options.number) && options.batch.empty())
+    throw CLI::ValidationError("--gs1", "and " + std::string(options.data ? "-d" : "--number") +
+                                            " both give the input; give one");
+  if (options.gs1 && !options.style.empty() && ParseStyle(options.style) != qv_UCC_EAN128)
+    throw CLI::ValidationError("--gs1", "is for GS1-128 (UCC/EAN-128), not " +
+                                            StyleDisplayName(ParseStyle(options.style)));
   if (options.batch.empty()) {
     for (const char* name : {"--jobs", "--stop-on-error"})
       if (app.count(name)) throw CLI::ValidationError(name, "is for --batch");
-  } else if (options.data || options.number || options.demo || options.copy) {
-    throw CLI::ValidationError("--batch",
-                               "takes its inputs from the lines; leave out -d, --number, --demo and --copy");
+    if (options.number && options.number->empty())
+      throw CLI::ValidationError("--number",
+                                 "wants the number as printed (without a value it is for --batch)");
+    if (options.gs1 && options.gs1->empty())
+      throw CLI::ValidationError("--gs1", "wants the element strings (without a value it is for --batch)");
+  } else if (options.data || options.demo || options.copy) {
+    throw CLI::ValidationError("--batch", "takes its inputs from the lines; leave out -d, --demo and --copy");
+  } else {
+    for (auto [given, lines, name] : {std::tuple{&options.number, &options.number_lines, "--number"},
+                                      std::tuple{&options.gs1, &options.gs1_lines, "--gs1"}}) {
+      if (!*given) continue;
+      if (!(*given)->empty())
+        throw CLI::ValidationError(name, "takes no value with --batch: each line is one");
+      *lines = true;
+      given->reset();
+    }
+    if (options.number_lines && options.gs1_lines)
+      throw CLI::ValidationError("--number", "and --gs1 both say what the lines are; give one");
+  }
+  if (options.as_control_input &&
+      (options.number || options.gs1 || options.number_lines || options.gs1_lines))
+    throw CLI::ValidationError("--as-control-input",
+                               "is for -d and the lines of a batch, not --number or --gs1");
+  if (IsStandardOutput(options.output)) {
+    if (!options.batch.empty())
+      throw CLI::ValidationError("--output", "- (standard output) takes one picture, not a batch's");
+    if (options.dump)
+      throw CLI::ValidationError("--output", "- (standard output) and --dump would mix; give one");
   }
 }
 
@@ -146,43 +206,33 @@ void OrderSteps(CommandOptions& options, const CLI::App& app) {
     const std::string& name = option->get_name();
     if (name == "--set") {
       options.steps.push_back({Step::kSetting, options.settings_given.at(next_setting++)});
-    } else if ((name == "--style" || name == "--data" || name == "--number") && !style_and_input) {
+    } else if ((name == "--style" || name == "--data" || name == "--number" || name == "--gs1") &&
+               !style_and_input) {
       style_and_input = true;
       options.steps.push_back({Step::kStyleAndInput, {}});
     }
   }
   if (!style_and_input && !options.batch.empty()) options.steps.push_back({Step::kStyleAndInput, {}});
-  if (options.number && options.style.empty()) {
-    const auto style = StyleForNumber(*options.number);
-    if (!style)
-      throw CLI::ValidationError("--number", "cannot tell the style of \"" + Shortened(*options.number) +
-                                                 "\" by its length; give --style");
-    options.style = std::to_string(*style);
-  }
+  if ((options.gs1 || options.gs1_lines) && options.style.empty())
+    options.style = std::to_string(qv_UCC_EAN128);
 }
 
-// A rejected input that reads as a printed number with its check digit: the hint to --number.
-std::string NumberHint(const CommandOptions& options, const BarCode& rejected) {
-  if (!options.data || !HasCheckDigit(rejected.BarCodeStyle())) return {};
-  try {
-    const NumberInput number = ParseNumber(*options.data, rejected.BarCodeStyle());
-    CommandOptions trial = options;
-    trial.copy = false;
-    Session session(trial);
-    session.Build(number.input);
-    if (session.Control().ValidInput() && CheckNumber(session.Control(), number).empty())
-      return " - is the last digit its check digit? use --number " + Shortened(*options.data);
-  } catch (const std::exception&) {
-    // No hint then.
-  }
-  return {};
+// -d without -s or a style from the settings or a store makes the control's default style.
+bool StyleUnsaid(const CommandOptions& options) {
+  if (!options.data || !options.style.empty() || !options.load.empty()) return false;
+  for (const std::string& setting : options.settings_given)
+    if (const PropertyInfo* property = FindProperty(setting.substr(0, setting.find('=')));
+        property && property->name == "BarCodeStyle")
+      return false;
+  return true;
 }
 
 int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   // Every output checked first, so that a failing run writes none of them.
   if (!options.save.empty()) CheckOutputPath("--save", options.save);
   if (!options.print.file.empty()) CheckOutputPath("--print", options.print.file);
-  if (!options.output.empty()) CheckOutputPath("--output", options.output);
+  if (!options.output.empty() && !IsStandardOutput(options.output))
+    CheckOutputPath("--output", options.output);
   CheckDistinct({{"--save", options.save}, {"--print", options.print.file}, {"--output", options.output}});
   std::shared_ptr<platform::PrinterSurface> printer;
   std::shared_ptr<BoundsSurface> bounds;
@@ -195,20 +245,38 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   // Its files appear together or not at all: a failing later one takes the earlier ones back.
   platform::WholeFileBatch files;
   Session session(options, bounds);
-  std::optional<NumberInput> number;
-  if (options.number) number = ParseNumber(*options.number, ParseStyle(options.style));
-  session.Build(number ? std::optional(number->input) : std::nullopt);
+  const GivenInput given = SingleInput(options);
+  session.Build(given.input, given.style);
   BarCode& control = session.Control();
 
-  std::string refusal;
-  if (number) refusal = CheckNumber(control, *number);
+  const std::string refusal = DoorRefusal(options, control, given, false);
   PagePoint at{};
+  std::string module_note;
   if (printer && control.ValidInput() && refusal.empty()) {
     const std::int32_t mode = control.PrinterScaleMode();
-    at = ResolveAt(options.print, *printer, mode);
+    const float height = ResolveLength(options.print.height, *printer, mode);
+    PrintModule module;
+    if (options.print.fit) {
+      module = FitModule(options.print, control, *bounds, *printer, page.width_mm, page.height_mm);
+      // Centred as measured at the page's corner.
+      bounds->Begin(false);
+      control.BarcodePrint(0, 0, u"", -1, height, module.module, options.print.ratio);
+      const Extent symbol = bounds->Drawn();
+      bounds->Begin(true);
+      at = {static_cast<float>(printer->ScaleX((page.width_mm - symbol.Width()) / 2 - symbol.left,
+                                               platform::kUnitMillimeters, mode)),
+            static_cast<float>(printer->ScaleY((page.height_mm - symbol.Height()) / 2 - symbol.top,
+                                               platform::kUnitMillimeters, mode))};
+    } else {
+      module = ChooseModule(options.print, control, *printer);
+      at = ResolveAt(options.print, *printer, mode);
+    }
+    CheckBarReduction(options.print, control, *printer, module.module);
+    module_note = module.note;
+    bounds->SetBarReduction(options.print.bar_reduction);
     // Its overrides are lasting property changes, which the store and the dump then show.
-    control.BarcodePrint(at.x, at.y, u"", -1, ResolveLength(options.print.height, *printer, mode),
-                         ResolveLength(options.print.module, *printer, mode), options.print.ratio);
+    control.BarcodePrint(at.x, at.y, u"", -1, height, module.module, options.print.ratio);
+    bounds->Flush();
     if (control.ValidInput()) CheckOnPage(bounds->Drawn(), page);
   }
   if (!options.save.empty()) {
@@ -221,22 +289,54 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
   if (!control.ValidInput() || !refusal.empty()) {
     files.Commit();
     out << dump;
-    err << Message(refusal.empty() ? RejectionMessage(control) + NumberHint(options, control)
-                                   : StyleDisplayName(control.BarCodeStyle()) + " refuses --number " +
-                                         Shortened(*options.number) + ": " + refusal) +
-               '\n';
+    err << Message(refusal.empty() ? RejectionMessage(control) + NumberHint(options, given, control, false)
+                                   : refusal)
+        << '\n';
     return kRejected; // and a printer never finished writes no file
   }
-  if (!options.quiet)
+  if (!options.quiet) {
+    if (StyleUnsaid(options))
+      err << Message("note: no -s given: made " + StyleDisplayName(control.BarCodeStyle()) +
+                     ", the control's default style")
+          << '\n';
     for (const std::string& note : ReadingNotes(control))
       err << Message("note: " + note) << '\n';
-  if (printer) printer->Finish();
-  if (!options.output.empty())
+    if (!module_note.empty()) err << Message("note: " + module_note) << '\n';
+  }
+  if (printer) FinishPrint(*printer, options.print);
+  if (IsStandardOutput(options.output))
+    WritePicture(session, PictureFormatFor(options, options.output), out, options.dpi);
+  else if (!options.output.empty())
     WritePicture(session, PictureFormatFor(options, options.output), options.output, options.dpi);
   files.Commit();
   if (options.copy) control.CopyToClipboard();
   out << dump;
   return kAccepted;
+}
+
+// Why the parser found arguments it did not expect: the first unknown option with the closest known
+// ones, or the first value without an option. CLI11 would list them in the parser's reversed order.
+std::string UnexpectedArguments(const CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> known;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames())
+      known.push_back("--" + name);
+    for (const std::string& name : option->get_snames())
+      known.push_back("-" + name);
+  }
+  for (const std::string& arg : args) {
+    if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.') continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+    std::string message = "unknown option " + Shortened(name);
+    const std::vector<std::string> closest = ClosestNames(name, known);
+    for (std::size_t i = 0; i < closest.size(); ++i)
+      message += (i == 0 ? "; did you mean " : ", ") + closest[i];
+    return message + (closest.empty() ? "" : "?");
+  }
+  for (const std::string& arg : app.remaining())
+    return "unexpected argument \"" + Shortened(arg) + "\": each value follows its option";
+  return "unexpected arguments";
 }
 
 } // namespace
@@ -262,13 +362,20 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kAccepted;
     }
     if (raw.list_styles) return ListStyles(out);
+    if (raw.list_printers) return ListPrinters(out);
     CheckOptions(options, raw, app);
     OrderSteps(options, app);
+    if (options.print.queue)
+      return RunQueueJob(options, err, [&](const CommandOptions& job) {
+        return job.print.sheet.empty() ? RunSingle(job, out, err) : RunSheet(job, out, err);
+      });
     if (!options.print.sheet.empty()) return RunSheet(options, out, err);
     if (!options.batch.empty()) return RunBatch(options, out, err, &err == &std::cerr && ::isatty(2));
     return RunSingle(options, out, err);
   } catch (const CLI::ValidationError& e) {
     err << Message(e.what()) << '\n';
+  } catch (const CLI::ExtrasError&) {
+    err << Message(UnexpectedArguments(app, args)) << '\n' << kUsage;
   } catch (const CLI::ParseError& e) {
     err << Message(e.what()) << '\n' << kUsage;
   } catch (const Error& e) {

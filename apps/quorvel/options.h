@@ -27,6 +27,12 @@ struct PrintRequest {
   std::string page;         // bare numbers in millimetres; empty: A4
   std::optional<Length> height, module;
   int ratio = -1;
+  int dots = 0;          // dots a module; 0: from the module asked for
+  int bar_reduction = 0; // dots taken off every bar
+  bool fit = false;      // the largest module that fits the label or page
+  // A print queue; empty names the default queue. Raw sends a ZPL label as it is.
+  std::optional<std::string> queue;
+  bool raw = false;
   // Label sheets; an empty sheet prints one symbol at --at.
   std::string sheet;   // "3x8" or a named stock ("A4-3x8")
   std::string label;   // WxH
@@ -38,6 +44,10 @@ struct CommandOptions {
   std::string style;
   std::optional<std::string> data;
   std::optional<std::string> number;
+  std::optional<std::string> gs1;          // element strings in brackets
+  bool number_lines = false;               // --batch with --number: each line a number as printed
+  bool gs1_lines = false;                  // --batch with --gs1: each line element strings
+  bool as_control_input = false;           // take the control's reading where it is another number
   std::vector<std::string> settings_given; // --set, as given
   std::vector<Step> steps;
   std::string load, save;

@@ -10,6 +10,8 @@ namespace quorvel::apps {
 
 platform::PictureFormat PictureFormatFor(const CommandOptions& options, const std::string& path) {
   if (auto format = AskedPictureFormat(options, path)) return *format;
+  if (IsStandardOutput(path) && options.format.empty())
+    throw CLI::ValidationError("--output", "- (standard output) needs --format png, svg, pdf or eps");
   if (!options.format.empty())
     throw CLI::ValidationError("--format",
                                "knows png, svg, pdf and eps, not \"" + Shortened(options.format) + "\"");
@@ -51,6 +53,16 @@ void WritePicture(Session& session, platform::PictureFormat format, const std::f
   } else {
     platform::WriteVectorPicture(session.Drawing(), format, path, 72.0 / dpi);
   }
+}
+
+void WritePicture(Session& session, platform::PictureFormat format, std::ostream& out, double dpi) {
+  const std::vector<std::uint8_t> bytes =
+      format == platform::PictureFormat::kPng
+          ? platform::EncodePng(*session.Control().Picture(), dpi)
+          : platform::RenderVectorPicture(session.Drawing(), format, 72.0 / dpi);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw Error("--output: writing the picture to standard output failed");
 }
 
 } // namespace quorvel::apps

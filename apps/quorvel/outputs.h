@@ -7,6 +7,7 @@
 #include "platform/vector_picture.h"
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,15 @@ void CheckOutputPath(const std::string& option, const std::filesystem::path& pat
 // No two of the options name the same file (empty paths are left out).
 void CheckDistinct(const std::vector<std::pair<std::string, std::string>>& options_and_paths);
 
+// The -o that stands for standard output.
+inline bool IsStandardOutput(const std::string& path) {
+  return path == "-";
+}
+
 // The control's picture in the format asked for, whole or not at all.
 void WritePicture(Session& session, platform::PictureFormat format, const std::filesystem::path& path,
                   double dpi);
+// The same picture onto a stream (-o -).
+void WritePicture(Session& session, platform::PictureFormat format, std::ostream& out, double dpi);
 
 } // namespace quorvel::apps

@@ -1,6 +1,8 @@
 #include "apps/quorvel/print_options.h"
 
+#include "apps/quorvel/zpl.h"
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -38,8 +40,30 @@ platform::PageSetup ParsePageSize(const PrintRequest& request) {
 }
 
 std::shared_ptr<platform::PrinterSurface> CreatePrinter(const PrintRequest& request) {
-  return std::make_shared<platform::PrinterSurface>(platform::PrintTargetForPath(request.file), request.file,
-                                                    ParsePageSize(request));
+  platform::PageSetup page = ParsePageSize(request);
+  if (IsZplPath(request.file)) {
+    if (page.dots_per_inch == 0) page.dots_per_inch = kLabelPrinterDotsPerInch;
+    return std::make_shared<platform::PrinterSurface>(platform::PrintTarget::kPng, request.file, page);
+  }
+  platform::PrintTarget target;
+  try {
+    target = platform::PrintTargetForPath(request.file);
+  } catch (const Error&) {
+    throw Error("cannot print to \"" + Shortened(request.file) +
+                "\": the name must end in .pdf, .svg, .ps, .png or .zpl");
+  }
+  return std::make_shared<platform::PrinterSurface>(target, request.file, page);
+}
+
+void FinishPrint(platform::PrinterSurface& printer, const PrintRequest& request,
+                 const std::string& labels_before) {
+  if (!IsZplPath(request.file)) {
+    printer.Finish();
+    return;
+  }
+  // The raster page is never finished as a picture of its own.
+  const std::string label = labels_before + ZplLabel(printer.GetImage());
+  platform::WriteWholeFile(request.file, {reinterpret_cast<const std::uint8_t*>(label.data()), label.size()});
 }
 
 PagePoint ResolveAt(const PrintRequest& request, const platform::Surface& printer, std::int32_t scale_mode) {

@@ -17,8 +17,13 @@ struct PagePoint {
 
 // The page of --page (millimetres unless a unit is given), A4 when left out.
 platform::PageSetup ParsePageSize(const PrintRequest& request);
-// A page of the kind the file name asks for; an unknown kind is a quorvel::Error.
+// A page of the kind the file name asks for; an unknown kind is a quorvel::Error. A .zpl label
+// is drawn on a raster page, at 203 dots per inch unless --printer-dpi says otherwise.
 std::shared_ptr<platform::PrinterSurface> CreatePrinter(const PrintRequest& request);
+// Writes the file of the job: the printer's own, or the ZPL label of its raster page after the
+// labels of the pages before.
+void FinishPrint(platform::PrinterSurface& printer, const PrintRequest& request,
+                 const std::string& labels_before = {});
 
 // --at in the control's PrinterScaleMode units (bare numbers are taken as they are).
 PagePoint ResolveAt(const PrintRequest& request, const platform::Surface& printer, std::int32_t scale_mode);

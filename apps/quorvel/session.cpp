@@ -112,18 +112,20 @@ Session::Session(const CommandOptions& options, std::shared_ptr<platform::Surfac
   shown_height_ = host_->Height();
 }
 
-void Session::Build(const std::optional<std::string>& input) {
+void Session::Build(const std::optional<std::string>& input, const std::string& style_given) {
   const std::optional<std::string>& data = input ? input : options_.data;
+  const std::string& style = style_given.empty() ? options_.style : style_given;
   if (built_ && (host_->Width() != shown_width_ || host_->Height() != shown_height_))
     host_->ResizeControl(shown_width_, shown_height_);
   built_ = true;
+  if (options_.gs1 || options_.gs1_lines) control_->SetGS1ElementStrings(true);
   for (const Step& step : options_.steps) {
     if (step.kind == Step::kSetting) {
       ApplySetting(*control_, step.setting);
-    } else if (!options_.style.empty() && data) {
-      control_->SetInputAndStyle(platform::FromUtf8(*data), ParseStyle(options_.style));
-    } else if (!options_.style.empty()) {
-      control_->SetBarCodeStyle(ParseStyle(options_.style));
+    } else if (!style.empty() && data) {
+      control_->SetInputAndStyle(platform::FromUtf8(*data), ParseStyle(style));
+    } else if (!style.empty()) {
+      control_->SetBarCodeStyle(ParseStyle(style));
     } else if (data) {
       control_->SetBarCodeInput(platform::FromUtf8(*data));
     }

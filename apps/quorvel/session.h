@@ -26,7 +26,9 @@ public:
   // The settings, style and input in their order, with input in place of -d when given; then the
   // demo input and the extent asked for. A later build starts from the extent of a new control, so
   // that each comes out as it would on its own.
-  void Build(const std::optional<std::string>& input);
+  // A style given (not empty) stands for the command's (a number's own style, told by its
+  // length). Element strings turn GS1ElementStrings on first.
+  void Build(const std::optional<std::string>& input, const std::string& style = {});
 
   // After a Build: the new input alone, on the control as the settings left it. A printed label
   // comes out as after a whole Build; the screen's extent may differ (a batch of pictures builds

@@ -2,18 +2,22 @@
 
 #include "apps/quorvel/batch.h"
 #include "apps/quorvel/bounds_surface.h"
+#include "apps/quorvel/door.h"
+#include "apps/quorvel/dots.h"
 #include "apps/quorvel/dump.h"
-#include "apps/quorvel/number.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/print_options.h"
 #include "apps/quorvel/session.h"
+#include "apps/quorvel/zpl.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "platform/whole_file.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 
 namespace quorvel::apps {
 
@@ -119,6 +123,23 @@ SheetLayout ParseSheet(const PrintRequest& request) {
   return layout;
 }
 
+namespace {
+
+// A module asked for by --print-module, --dots, a --set of PrinterLineWidth or a loaded store;
+// without one the labels are filled.
+bool ModuleGiven(const CommandOptions& options) {
+  constexpr std::string_view kModule = "printerlinewidth=";
+  for (const std::string& setting : options.settings_given) {
+    std::string name = setting.substr(0, kModule.size());
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == kModule) return true;
+  }
+  return options.print.module || options.print.dots > 0 || !options.load.empty();
+}
+
+} // namespace
+
 int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   const SheetLayout layout = ParseSheet(options.print);
   std::vector<BatchLine> lines;
@@ -135,32 +156,39 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
   std::snprintf(page, sizeof page, "%.6fx%.6fmm", layout.page.width_mm, layout.page.height_mm);
   request.page = page;
   const auto printer = CreatePrinter(request);
-  const bool one_page =
-      printer->Target() == platform::PrintTarget::kSvg || printer->Target() == platform::PrintTarget::kPng;
+  // A ZPL file holds a roll of labels, a page each.
+  const bool zpl = IsZplPath(options.print.file);
+  std::string labels_before;
+  const bool one_page = !zpl && (printer->Target() == platform::PrintTarget::kSvg ||
+                                 printer->Target() == platform::PrintTarget::kPng);
   if (one_page && lines.size() > static_cast<std::size_t>(layout.LabelsPerPage()))
     throw Error("--print: an SVG or PNG file holds one page of " + std::to_string(layout.LabelsPerPage()) +
                 " labels, not " + std::to_string(lines.size()) + "; print to .pdf or .ps");
   const auto bounds = std::make_shared<BoundsSurface>(printer);
+  bounds->SetBarReduction(options.print.bar_reduction);
   Session session(options, bounds);
+  const bool fit = options.print.fit || !ModuleGiven(options);
+  std::string last_note;
 
   std::size_t placed = 0, rejected = 0;
   for (const BatchLine& line : lines) {
-    std::optional<NumberInput> number;
-    if (options.number) number = ParseNumber(*options.number, ParseStyle(options.style));
-    const std::optional<std::string> input = number                  ? std::optional(number->input)
-                                             : options.batch.empty() ? std::nullopt
-                                                                     : std::optional(line.data);
-    if (line.n == 1 || !input) {
-      session.Build(input);
+    const GivenInput given = options.batch.empty() ? SingleInput(options) : LineInput(options, line.data);
+    // A number's own style (told by its length) may differ from the line's before.
+    if (line.n == 1 || !given.input || given.style != options.style) {
+      session.Build(given.input, given.style);
     } else {
-      session.ChangeInput(*input);
+      session.ChangeInput(*given.input);
     }
     BarCode& control = session.Control();
-    const std::string refusal = number ? CheckNumber(control, *number) : "";
+    const std::string refusal = DoorRefusal(options, control, given, !options.batch.empty());
     const std::string where = options.batch.empty() ? "" : "line " + std::to_string(line.number) + ": ";
     if (options.dump) out << DumpJson(control, false) << '\n';
     if (!control.ValidInput() || !refusal.empty()) {
-      err << "quorvel: " << where << (refusal.empty() ? RejectionMessage(control) : refusal) << '\n';
+      err << "quorvel: " << where
+          << (refusal.empty()
+                  ? RejectionMessage(control) + NumberHint(options, given, control, !options.batch.empty())
+                  : refusal)
+          << '\n';
       ++rejected;
       if (options.stop_on_error) break;
       continue;
@@ -171,9 +199,16 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
 
     // Measured where it falls at the page's corner, then printed centred in its label.
     const std::int32_t mode = control.PrinterScaleMode();
+    const PrintModule module =
+        fit ? FitModule(options.print, control, *bounds, *printer, layout.label_width, layout.label_height)
+            : ChooseModule(options.print, control, *printer);
+    CheckBarReduction(options.print, control, *printer, module.module);
+    if (!options.quiet && !module.note.empty() && module.note != last_note)
+      err << "quorvel: " << where << "note: " << module.note << '\n';
+    last_note = module.note;
     bounds->Begin(false);
-    control.BarcodePrint(0, 0, u"", -1, ResolveLength(options.print.height, *printer, mode),
-                         ResolveLength(options.print.module, *printer, mode), options.print.ratio);
+    control.BarcodePrint(0, 0, u"", -1, ResolveLength(options.print.height, *printer, mode), module.module,
+                         options.print.ratio);
     const Extent symbol = bounds->Drawn();
     if (symbol.Empty()) continue;
     if (symbol.Width() > layout.label_width + kSlack || symbol.Height() > layout.label_height + kSlack)
@@ -181,7 +216,15 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
                   " mm, larger than the label of " + Mm(layout.label_width) + " x " +
                   Mm(layout.label_height) + " mm; nothing was printed");
     const std::size_t on_page = placed % layout.LabelsPerPage();
-    if (placed > 0 && on_page == 0) printer->NewPage();
+    if (placed > 0 && on_page == 0) {
+      if (zpl) {
+        bounds->Flush();
+        labels_before += ZplLabel(printer->GetImage());
+        printer->Clear();
+      } else {
+        printer->NewPage();
+      }
+    }
     const int column = static_cast<int>(on_page) % layout.columns,
               row = static_cast<int>(on_page) / layout.columns;
     const double x = layout.left + column * (layout.label_width + layout.across) +
@@ -199,7 +242,8 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
     session.Control().WriteProperties(store);
     store.Save(options.save);
   }
-  if (placed > 0) printer->Finish();
+  bounds->Flush();
+  if (placed > 0) FinishPrint(*printer, options.print, labels_before);
   files.Commit();
   if (!options.batch.empty()) {
     const std::size_t pages = placed == 0 ? 0 : (placed - 1) / layout.LabelsPerPage() + 1;

@@ -127,3 +127,53 @@ def test_type_hints_name_what_the_module_has():
     top = {node.name for node in hints.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
     top |= {node.target.id for node in hints.body if isinstance(node, ast.AnnAssign)}
     assert top == set(quorvel.__all__)
+
+
+def printed_ean13(digits):
+    """The number with its check digit, worked out here by the weights 1 and 3 from the left."""
+    total = sum(int(d) * (1 if i % 2 == 0 else 3) for i, d in enumerate(digits))
+    return digits + str((10 - total % 10) % 10)
+
+
+def test_numbers_as_printed_decode_to_themselves(tmp_path):
+    for i in range(24):
+        number = printed_ean13(f"871234{i * 41:06d}")
+        symbol = quorvel.Symbol.from_number(number)
+        assert symbol.valid, symbol.reason
+        assert symbol.save(tmp_path / "n.png") is True
+        assert read_ean13(tmp_path / "n.png") == number
+    wrong = quorvel.Symbol.from_number("4006381333932", "EAN13")
+    assert not wrong.valid and "check digit should be 1, not 2" in wrong.reason
+    assert wrong.png() is None
+
+
+def test_twelve_digits_under_upc_a_are_refused_unless_the_controls_reading_is_asked():
+    upc = quorvel.Symbol("UPC-A", "036000291452")
+    assert not upc.valid
+    assert "Symbol.from_number" in upc.reason and "as_control_input=True" in upc.reason
+    asked = quorvel.Symbol("UPC-A", "036000291452", as_control_input=True)
+    assert asked.valid and asked.output == "036200000007 91452"
+
+
+def test_gs1_element_strings():
+    label = quorvel.Symbol.gs1("(01)09501101530003(17)140704(10)AB-123(21)XYZ", BarsColor="#003366")
+    assert label.valid and label.output == "(01)09501101530003(17)140704(10)AB-123(21)XYZ"
+    assert label.data == "01095011015300031714070410AB-123\x1d21XYZ"
+    refused = quorvel.Symbol.gs1("(01)09501101530003(17)141304")
+    assert not refused.valid and "(17) 141304: no date: month 13" in refused.reason
+
+
+def test_styles_and_docstrings():
+    styles = quorvel.styles()
+    assert len(styles) == 36
+    assert styles[14] == {"number": 14, "name": "qv_EAN_13", "display_name": "EAN-13", "aliases": ["EAN"]}
+    for name in ["styles", "picture_formats"]:
+        assert getattr(quorvel, name).__doc__
+    # pybind11 gives a call without a docstring its signature alone; a property, nothing.
+    def documented(member):
+        doc = (member.__doc__ or "").strip()
+        return bool(doc) and (isinstance(member, property) or "\n\n" in doc)
+
+    members = {name: getattr(quorvel.Symbol, name) for name in vars(quorvel.Symbol) if not name.startswith("_")}
+    members["__init__"] = quorvel.Symbol.__init__
+    assert [name for name, member in members.items() if not documented(member)] == []

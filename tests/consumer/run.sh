@@ -24,7 +24,7 @@ expect_ean13() { # PICTURE WHAT
 # Only the public API is installed: the facade, the C API, the control and its host interfaces,
 # the Qt widget; no encoder, layout or headless implementation.
 internal=$(cd "$prefix/include" && find . -name '*.h' |
-  grep -E '/(render|print|symbologies|platform/qt)/|cairo|memory_host|json_store|printer_surface|whole_file' || true)
+  grep -E '/(render|print|symbologies|platform/qt)/|core/state\.h|cairo|memory_host|json_store|printer_surface|whole_file' || true)
 [[ -z $internal ]] || fail "internal headers installed: $internal"
 
 # Every installed header compiles alone from a system folder, where nothing but the installed

@@ -9,4 +9,7 @@ namespace quorvel::testing {
 inline std::string U8(const std::u16string& text) {
   return platform::ToUtf8(text);
 }
+inline std::u16string U16(const std::string& text) {
+  return platform::FromUtf8(text);
+}
 } // namespace quorvel::testing

@@ -8,7 +8,7 @@ exports=$(nm -DC --defined-only "$library" | cut -d' ' -f3- | sed 's/(.*//' | gr
 for needed in quorvel_symbol_new quorvel::Symbol::Save quorvel::BarCode::RebuildBarcode "typeinfo for quorvel::Error"; do
   grep -qxF "$needed" <<<"$exports" || { echo "$library does not export $needed"; exit 1; }
 done
-public='^((typeinfo|typeinfo name|vtable) for )?(quorvel_[a-z_]+'
+public='^((typeinfo|typeinfo name|vtable) for )?(quorvel_[a-z0-9_]+'
 public+='|quorvel::(Symbol|Error|BarCode|DemoInput|Styles|FindStyle|FindStyleByName|ClosestStyles|EnumConstants|FindProperty|ParsePropertyValue|Properties|ReadPropertyByName|RequireProperty|WritePropertyByName)'
 public+='|quorvel::platform::(EventName|TwipsPerRealUnit|SameStoredValue|CairoSurface|CreateControlSurface|CreateMeasuringBox|JsonPropertyStore|PrinterSurface|PrintTargetForPath|HostColourToRgb|RgbToHostColour|Clipboard|ControlHost|HostedControl|PropertyNotifier|PropertyStore|Surface|WindowSurface))\b'
 internal=$(grep -Ev "$public" <<<"$exports" || true)
