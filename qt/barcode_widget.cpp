@@ -56,8 +56,9 @@ std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers) {
 class BarCodeWidget::Host : public platform::ControlHost {
 public:
   explicit Host(BarCodeWidget& widget) : widget_(widget) {
-    tppx_ = kTwipsPerInch / widget.logicalDpiX();
-    tppy_ = kTwipsPerInch / widget.logicalDpiY();
+    ratio_ = DeviceRatio();
+    tppx_ = kTwipsPerInch / (widget.logicalDpiX() * ratio_);
+    tppy_ = kTwipsPerInch / (widget.logicalDpiY() * ratio_);
     surface_ = platform::CreateControlSurface(tppx_, tppy_);
     box_ = platform::CreateMeasuringBox(tppx_, tppy_);
     surface_->SetExtent(width_, height_);
@@ -140,24 +141,29 @@ public:
 
   void Attach(BarCode* control) { control_ = control; }
 
-  QSize PixelSize() const { return {Pixels(width_, tppx_), Pixels(height_, tppy_)}; }
+  // The widget's size in its own (device-independent) pixels; the control draws on the device's.
+  QSize PixelSize() const { return {Pixels(width_, tppx_ * ratio_), Pixels(height_, tppy_ * ratio_)}; }
+  double Ratio() const { return ratio_; }
 
   // Another size given from outside: a layout's, a user's.
   void WidgetResized(QSize size) {
     if (resizing_widget_ || size == PixelSize()) return;
-    width_ = static_cast<float>(size.width() * tppx_);
-    height_ = static_cast<float>(size.height() * tppy_);
+    width_ = static_cast<float>(size.width() * tppx_ * ratio_);
+    height_ = static_cast<float>(size.height() * tppy_ * ratio_);
     surface_->SetExtent(width_, height_);
     emit widget_.hostNotification("Resize");
     if (control_) control_->Resize();
   }
 
-  // A screen of other dots per inch: new surfaces of its pixels, the same colours and font.
+  // A screen of other dots per inch or device pixels: new surfaces of its pixels, the same
+  // colours and font.
   bool ScreenChanged() {
     if (!control_) return false;
-    const double tppx = kTwipsPerInch / widget_.logicalDpiX();
-    const double tppy = kTwipsPerInch / widget_.logicalDpiY();
-    if (tppx == tppx_ && tppy == tppy_) return false;
+    const double ratio = DeviceRatio();
+    const double tppx = kTwipsPerInch / (widget_.logicalDpiX() * ratio);
+    const double tppy = kTwipsPerInch / (widget_.logicalDpiY() * ratio);
+    if (tppx == tppx_ && tppy == tppy_ && ratio == ratio_) return false;
+    ratio_ = ratio;
     auto surface = platform::CreateControlSurface(tppx, tppy);
     surface->SetBackColor(surface_->BackColor());
     surface->SetForeColor(surface_->ForeColor());
@@ -191,8 +197,14 @@ private:
     if (control_) control_->Resize();
   }
 
+  double DeviceRatio() const {
+    const double ratio = widget_.devicePixelRatioF();
+    return ratio > 0 && std::isfinite(ratio) ? ratio : 1.0;
+  }
+
   BarCodeWidget& widget_;
   BarCode* control_ = nullptr;
+  double ratio_ = 1;
   double tppx_ = 15, tppy_ = 15;
   float width_ = 4800; // the designed extent of a new control
   float height_ = 3600;
@@ -560,6 +572,8 @@ void BarCodeWidget::changeEvent(QEvent* event) {
 
 void BarCodeWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Only a widget on its screen knows that screen's pixels for sure.
+  UpdateScreenResolution();
   Guarded("the picture", [&] { control_->Show(); });
 }
 
@@ -578,13 +592,16 @@ void BarCodeWidget::paintEvent(QPaintEvent*) {
   } catch (const Error& e) {
     qWarning("BarCodeWidget: nothing drawn: %s", e.what());
   }
+  // Drawn at the device's pixels: one pixel of the picture is one of the screen.
+  picture.setDevicePixelRatio(host_->Ratio());
   painter.drawImage(0, 0, picture);
   // Beyond the picture, should a layout give more room than the control drew on.
   const QColor back = ToQColor(control_->BackColor());
-  if (picture.width() < width())
-    painter.fillRect(picture.width(), 0, width() - picture.width(), height(), back);
-  if (picture.height() < height())
-    painter.fillRect(0, picture.height(), picture.width(), height() - picture.height(), back);
+  const QSizeF drawn = picture.deviceIndependentSize();
+  if (drawn.width() < width())
+    painter.fillRect(QRectF(drawn.width(), 0, width() - drawn.width(), height()), back);
+  if (drawn.height() < height())
+    painter.fillRect(QRectF(0, drawn.height(), drawn.width(), height() - drawn.height()), back);
 }
 
 namespace {
@@ -593,30 +610,31 @@ struct ControlPoint {
   float x, y;
 };
 
-ControlPoint InControlScale(platform::Surface& surface, QPointF position) {
+// The surface's pixels are the device's, ratio of them to one of the widget's.
+ControlPoint InControlScale(platform::Surface& surface, QPointF position, double ratio) {
   const std::int32_t unit = surface.ScaleMode();
-  return {static_cast<float>(surface.ScaleX(position.x(), platform::kUnitPixels, unit)),
-          static_cast<float>(surface.ScaleY(position.y(), platform::kUnitPixels, unit))};
+  return {static_cast<float>(surface.ScaleX(position.x() * ratio, platform::kUnitPixels, unit)),
+          static_cast<float>(surface.ScaleY(position.y() * ratio, platform::kUnitPixels, unit))};
 }
 
 } // namespace
 
 void BarCodeWidget::mousePressEvent(QMouseEvent* event) {
-  const ControlPoint at = InControlScale(host_->ControlSurface(), event->position());
+  const ControlPoint at = InControlScale(host_->ControlSurface(), event->position(), host_->Ratio());
   Guarded("MouseDown", [&] {
     control_->HostMouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), at.x, at.y);
   });
 }
 
 void BarCodeWidget::mouseMoveEvent(QMouseEvent* event) {
-  const ControlPoint at = InControlScale(host_->ControlSurface(), event->position());
+  const ControlPoint at = InControlScale(host_->ControlSurface(), event->position(), host_->Ratio());
   Guarded("MouseMove", [&] {
     control_->HostMouseMove(ButtonCode(event->buttons()), ShiftCode(event->modifiers()), at.x, at.y);
   });
 }
 
 void BarCodeWidget::mouseReleaseEvent(QMouseEvent* event) {
-  const ControlPoint at = InControlScale(host_->ControlSurface(), event->position());
+  const ControlPoint at = InControlScale(host_->ControlSurface(), event->position(), host_->Ratio());
   const bool after_double_click = std::exchange(double_clicked_, false);
   Guarded("MouseUp", [&] {
     control_->HostMouseUp(ButtonCode(event->button()), ShiftCode(event->modifiers()), at.x, at.y);

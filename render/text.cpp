@@ -25,6 +25,10 @@ constexpr float kLargestDigitFontPoints = 500.0f;
 // The search compares widths computed through two unit conversions; an exact fit must count as
 // a fit after their rounding errors.
 constexpr double kFitTolerance = 1e-6;
+// The turned text's heights are pixels of a screen of this many pixels per inch.
+constexpr double kTablePixelsPerInch = 96;
+constexpr double kPointsPerInch = 72;
+constexpr double kTwipsPerInch = 1440;
 
 // A measure in pixels as an int, NaN as none and a huge font's cell at most a 32-bit count.
 int RoundToPixels(double pixels) {
@@ -128,7 +132,8 @@ void MeasureTextInk(ControlState& state, platform::ControlHost& host, platform::
   state.PrinterInkHeight = static_cast<float>(printer_cell * ink_rows / cell_rows);
 }
 
-std::int16_t RotatedFontHeight(const ControlState&, platform::ControlHost& host, platform::Surface* printer) {
+std::int16_t RotatedFontHeight(const ControlState& state, platform::ControlHost& host,
+                               platform::Surface* printer) {
   // Upper bounds of the sizes in points and the pixel height of their nearest whole point size
   // at 96 pixels per inch.
   static constexpr std::array<std::pair<float, std::int16_t>, 19> kHeights{{
@@ -137,9 +142,22 @@ std::int16_t RotatedFontHeight(const ControlState&, platform::ControlHost& host,
       {20.5f, -27}, {21.5f, -28}, {22.5f, -29}, {23.5f, -31}, {24.5f, -32},
   }};
   const float size = Target(host, printer).GetFont()->Size();
-  for (const auto& [up_to, height] : kHeights)
-    if (size <= up_to) return height;
-  return 0;
+  double height = 0;
+  if (const auto row = std::ranges::find_if(kHeights, [&](const auto& r) { return size <= r.first; });
+      row != kHeights.end()) {
+    height = row->second;
+  } else if (size > kHeights.back().first) {
+    // Beyond the table the same rule holds: the mapper's default height would draw the turned
+    // text smaller than the upright text whose ink made the bars' room.
+    const double whole_points = std::ceil(static_cast<double>(size) - 0.5);
+    height = -RoundHalfEven(whole_points * kTablePixelsPerInch / kPointsPerInch);
+  } else {
+    return 0; // NaN: the mapper's choice
+  }
+  // A printer scales the 96-dpi heights to its own dots itself; the screen's pixels are its own.
+  if (printer == nullptr && state.TwipsPerPixelY > 0)
+    height = RoundHalfEven(height * (kTwipsPerInch / state.TwipsPerPixelY) / kTablePixelsPerInch);
+  return static_cast<std::int16_t>(std::clamp(height, -32767.0, -1.0));
 }
 
 void RotatePrinterLine(const ControlState& state, float& x1, float& y1, float& x2, float& y2, float along,

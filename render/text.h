@@ -25,8 +25,9 @@ void OutputText(ControlState& state, platform::ControlHost& host, std::u16string
                 platform::Surface* printer, float along = 0, float across = 0, float origin_x = 0,
                 float origin_y = 0);
 
-// The LOGFONT height of the turned font for the target's font size: a character height in
-// pixels of a 96 dpi screen, 0 (the default height) above 24.5 points.
+// The LOGFONT height of the turned font for the target's font size: the character height of its
+// nearest whole point size in pixels of a 96 dpi screen (at least 8), in the screen's own pixels
+// for the screen; a printer takes the 96 dpi height and scales it to its dots.
 std::int16_t RotatedFontHeight(const ControlState& state, platform::ControlHost& host,
                                platform::Surface* printer);
 

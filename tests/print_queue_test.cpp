@@ -72,7 +72,7 @@ protected:
     std::string pattern = (fs::temp_directory_path() / "quorvel-cups-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    // The service's own user writes the jobs out and reads the backend.
+    // The service reads the queued documents here.
     fs::permissions(root_, fs::perms::all);
     for (const char* folder : {"spool", "cache", "state", "log", "out", "bin/backend"})
       fs::create_directories(root_ / folder);
@@ -86,8 +86,9 @@ protected:
                        "out=${DEVICE_URI#capture:}\n"
                        "if [ $# -ge 6 ]; then cat \"$6\"; else cat; fi > \"$out\" 2> /dev/null ||\n"
                        "  { echo \"ERROR: cannot write $out\" >&2; exit 1; }\n");
-    fs::permissions(backend, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
+    // Owner-only, so the service runs it as root rather than as its own user, who may not be
+    // able to reach the scratch folder (a private TMPDIR, a root folder closed to others).
+    fs::permissions(backend, fs::perms::owner_all);
     socket_ = root_ / "cups.sock";
     WriteFile(root_ / "cupsd.conf", "Listen " + socket_.string() +
                                         "\nWebInterface No\nBrowsing No\nLogLevel info\n"

@@ -117,21 +117,34 @@ TEST(MeasureTextInk, ForAPrinterInPrinterUnits) {
   EXPECT_FLOAT_EQ(rig.box->GetFont()->Size(), 20);
 }
 
-TEST(RotatedFontHeight, NearestWholePointSizeAtNinetySixDpi) {
-  const std::pair<float, std::int16_t> rows[] = {
-      {1, -8},       {6.5f, -8}, {6.6f, -9}, {8.25f, -11}, {9.75f, -13}, {10.5f, -13},
-      {10.51f, -15}, {12, -16},  {18, -24},  {24.5f, -32}, {24.6f, 0},   {26, 0},
+TEST(RotatedFontHeight, NearestWholePointSizeInTheScreensPixels) {
+  // Heights at 96 dpi (the table; beyond it the same rule of the nearest whole point size), then
+  // at 48 and 192 dpi, rounded half to even; a printer always takes the 96 dpi height.
+  struct Row {
+    float size;
+    std::int16_t at96, at48, at192;
   };
-  for (const auto& [size, height] : rows) {
-    SCOPED_TRACE(size);
-    RenderRig rig;
-    rig.surface->GetFont()->SetSize(size);
-    EXPECT_EQ(RotatedFontHeight(rig.state, rig.host, nullptr), height);
-    RecordingSurface printer;
-    printer.GetFont()->SetSize(size);
-    rig.surface->GetFont()->SetSize(40);
-    EXPECT_EQ(RotatedFontHeight(rig.state, rig.host, &printer), height);
+  const Row rows[] = {
+      {1, -8, -4, -16},      {6.5f, -8, -4, -16},     {6.6f, -9, -4, -18},     {8.25f, -11, -6, -22},
+      {9.75f, -13, -6, -26}, {10.5f, -13, -6, -26},   {10.51f, -15, -8, -30},  {12, -16, -8, -32},
+      {18, -24, -12, -48},   {24.5f, -32, -16, -64},  {24.6f, -33, -16, -66},  {26, -35, -18, -70},
+      {40, -53, -26, -106},  {40.5f, -53, -26, -106}, {40.6f, -55, -28, -110},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.size);
+    for (const auto& [tpp, height] : {std::pair{15.0f, row.at96}, {30.0f, row.at48}, {7.5f, row.at192}}) {
+      RenderRig rig(4800, 3600, tpp);
+      rig.surface->GetFont()->SetSize(row.size);
+      EXPECT_EQ(RotatedFontHeight(rig.state, rig.host, nullptr), height) << tpp;
+      RecordingSurface printer;
+      printer.GetFont()->SetSize(row.size);
+      rig.surface->GetFont()->SetSize(40);
+      EXPECT_EQ(RotatedFontHeight(rig.state, rig.host, &printer), row.at96) << tpp;
+    }
   }
+  // However coarse the screen, a turned font has a height: 0 would ask for the default one.
+  RenderRig coarse(4800, 3600, 1440);
+  EXPECT_EQ(RotatedFontHeight(coarse.state, coarse.host, nullptr), -1);
 }
 
 TEST(OutputText, TurnedTextUsesAFontThatLivesForOneCallOnly) {
@@ -187,7 +200,7 @@ TEST(OutputText, TurnedTextUsesAFontThatLivesForOneCallOnly) {
   }
 }
 
-TEST(OutputText, LongFaceNamesAreCutAndLargeFontsTakeTheDefaultHeight) {
+TEST(OutputText, LongFaceNamesAreCutAndLargeFontsKeepTheirHeight) {
   RenderRig rig;
   rig.state.Orientation = qv_90;
   rig.surface->GetFont()->SetName(std::u16string(40, u'F'));
@@ -196,7 +209,7 @@ TEST(OutputText, LongFaceNamesAreCutAndLargeFontsTakeTheDefaultHeight) {
   const auto created = rig.surface->Calls(SurfaceCall::kCreateFont);
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0].log_font.face_name, std::u16string(31, u'F'));
-  EXPECT_EQ(created[0].log_font.height, 0);
+  EXPECT_EQ(created[0].log_font.height, -35);
 }
 
 TEST(OutputText, OnAPrinterMapsInsideTheBarcodesBoxAtItsOrigin) {

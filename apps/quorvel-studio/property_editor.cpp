@@ -7,10 +7,12 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -18,11 +20,90 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <string_view>
 
 namespace quorvel::studio {
 
 namespace {
+
+// Where each property is edited and what it is called there; the control's name is the tooltip.
+struct Placed {
+  const char* group;
+  const char* property;
+  const char* label;
+};
+
+constexpr Placed kPlaced[] = {
+    {"Text", "IncludeText", "Text under the bars"},
+    {"Text", "TextAlignment", "Text alignment"},
+    {"Text", "Font", "Font"},
+    {"Size and borders", "AutoSize", "Size"},
+    {"Size and borders", "Orientation", "Turn"},
+    {"Size and borders", "BorderLeft", "Left margin"},
+    {"Size and borders", "BorderRight", "Right margin"},
+    {"Size and borders", "BorderTop", "Top margin"},
+    {"Size and borders", "BorderBottom", "Bottom margin"},
+    {"Colours", "BarsColor", "Bars"},
+    {"Colours", "BackColor", "Background"},
+    {"Colours", "TextColor", "Text"},
+    {"Retail layout", "DrawUpcEanStandard", "Retail layout: guard bars and digit groups"},
+    {"Retail layout", "ConvertUPCAtoE", "Shorten UPC-A to UPC-E where it can be"},
+    {"Retail layout", "ConvertUPCEtoA", "Write UPC-E out as UPC-A"},
+    {"Style options", "UseCheckCode", "Add the check character"},
+    {"Style options", "Add0ToInt25", "Interleaved 2 of 5: pad to an even length"},
+    {"Style options", "WideNarrowRatio", "Wide bars to narrow bars"},
+    {"Style options", "CodabarStart", "Codabar start character"},
+    {"Style options", "CodabarEnd", "Codabar stop character"},
+    {"Style options", "Code11CheckCharacters", "Code 11 check characters"},
+    {"Style options", "Enabled", "Answers the mouse"},
+    {"Printing", "PrinterLineWidth", "Narrow bar on paper"},
+    {"Printing", "PrinterBarcodeHeight", "Bar height on paper"},
+    {"Printing", "PrinterScaleMode", "Unit on paper"},
+    {"Printing", "PrinterFont", "Font on paper"},
+};
+
+struct ConstantLabel {
+  std::string_view enumeration, constant;
+  const char* label;
+};
+
+constexpr ConstantLabel kConstantLabels[] = {
+    {"bcOrientation", "qv_0", "Upright"},
+    {"bcOrientation", "qv_90", "Turned left (reads upwards)"},
+    {"bcOrientation", "qv_180", "Upside down"},
+    {"bcOrientation", "qv_270", "Turned right (reads downwards)"},
+    {"bcAutoSize", "qv_OnePixel", "Small: a module of 1 pixel"},
+    {"bcAutoSize", "qv_TwoPixels", "Large: a module of 2 pixels"},
+    {"bcAutoSize", "qv_NoAutoSize", "Stretched over the control"},
+    {"bcTxToPrint", "qv_None", "No text"},
+    {"bcTxToPrint", "qv_BcOutput", "The encoded text"},
+    {"bcTxToPrint", "qv_BcInput", "The input as typed"},
+    {"bcC11nc", "qv_Auto", "By length (one, two from 10 characters)"},
+    {"bcC11nc", "qv_One", "One"},
+    {"bcC11nc", "qv_Two", "Two"},
+    {"bcAlignment", "qv_Left", "Left"},
+    {"bcAlignment", "qv_Right", "Right"},
+    {"bcAlignment", "qv_Center", "Centred"},
+    {"bcAlignment", "qv_Justify", "Spread over the width"},
+    {"BcWNRatio", "qv_2", "2 to 1"},
+    {"BcWNRatio", "qv_3", "3 to 1"},
+    {"bcScaleModeConstants", "qv_Inches", "Inches"},
+    {"bcScaleModeConstants", "qv_Millimeters", "Millimetres"},
+    {"bcScaleModeConstants", "qv_Centimeters", "Centimetres"},
+};
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString ConstantLabelOf(std::string_view enumeration, std::string_view constant) {
+  for (const ConstantLabel& row : kConstantLabels)
+    if (row.enumeration == enumeration && row.constant == constant) return row.label;
+  if (constant.starts_with("qv_Code")) return Text(constant.substr(7)); // Codabar's A to D
+  return Text(constant);
+}
 
 QString Swatch(const QColor& colour) {
   return QString("QPushButton { background: %1; color: %2; text-align: left; padding: 2px 6px; }")
@@ -36,10 +117,8 @@ QString FontText(const QFont& font) {
   return text;
 }
 
-bool IsOutput(const PropertyInfo& info) {
-  const QMetaObject& meta = qt::BarCodeWidget::staticMetaObject;
-  const int index = meta.indexOfProperty(std::string(info.name).c_str());
-  return index >= 0 && !meta.property(index).isWritable();
+QString SampleOf(int style, bool use_check_code) {
+  return QString::fromStdU16String(DemoInput(style, use_check_code));
 }
 
 } // namespace
@@ -48,16 +127,8 @@ PropertyEditor::PropertyEditor(qt::BarCodeWidget& barcode, QWidget* parent)
     : QWidget(parent), barcode_(barcode) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
-  auto* group = new QGroupBox("By name, as the control has them");
-  auto* form = new QFormLayout(group);
-  form->setLabelAlignment(Qt::AlignRight);
-  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  for (const PropertyInfo& info : Properties()) {
-    if (!info.readable || info.type == PropertyType::kPicture || IsOutput(info)) continue;
-    addEditor(*form, std::string(info.name).c_str());
-  }
-  layout->addWidget(group);
-  layout->addStretch();
+  layout->addWidget(buildInput());
+  layout->addWidget(buildGroups(), 1);
 
   // Any notification of the widget shows the values again.
   const QMetaObject* meta = &qt::BarCodeWidget::staticMetaObject;
@@ -68,13 +139,108 @@ PropertyEditor::PropertyEditor(qt::BarCodeWidget& barcode, QWidget* parent)
   refresh();
 }
 
+QWidget* PropertyEditor::buildInput() {
+  auto* group = new QGroupBox("What to encode");
+  auto* column = new QVBoxLayout(group);
+  auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  column->addLayout(form);
+
+  // The styles by their everyday names, searched by any part of a name as it is typed.
+  auto* style = new QComboBox;
+  style->setEditable(true);
+  style->setInsertPolicy(QComboBox::NoInsert);
+  for (const StyleInfo& info : Styles()) {
+    QString label = Text(info.display_name);
+    if (!info.aliases.empty()) label += "  (" + Text(info.aliases) + ")";
+    style->addItem(label, info.number);
+    style->setItemData(
+        style->count() - 1,
+        QString("%1\nSample input: %2").arg(Text(info.constant_name), SampleOf(info.number, true)),
+        Qt::ToolTipRole);
+  }
+  style->completer()->setFilterMode(Qt::MatchContains);
+  style->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  style->setMaxVisibleItems(20);
+  style->lineEdit()->setPlaceholderText("Type to search the styles");
+  connect(style, &QComboBox::activated, this,
+          [this, style](int index) { write("BarCodeStyle", style->itemData(index)); });
+  style->setObjectName("editor_BarCodeStyle");
+  style->setToolTip("BarCodeStyle: the kind of barcode");
+  editors_.insert("BarCodeStyle", style);
+  form->addRow("Style", style);
+
+  auto* sample_row = new QHBoxLayout;
+  sample_ = new QLabel;
+  sample_->setObjectName("styleSample");
+  sample_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* use_sample = new QPushButton("Use the sample");
+  use_sample->setObjectName("useSample");
+  use_sample->setToolTip("SetDemoInput: the style's sample input");
+  connect(use_sample, &QPushButton::clicked, this, [this] {
+    barcode_.SetDemoInput();
+    emit edited("BarCodeInput");
+  });
+  sample_row->addWidget(sample_, 1);
+  sample_row->addWidget(use_sample);
+  form->addRow("", sample_row);
+
+  auto* input = new QLineEdit;
+  input->setClearButtonEnabled(true);
+  input->setObjectName("editor_BarCodeInput");
+  input->setToolTip("BarCodeInput: what the barcode holds, as the style takes it");
+  connect(input, &QLineEdit::textEdited, this, [this](const QString& text) { write("BarCodeInput", text); });
+  editors_.insert("BarCodeInput", input);
+  form->addRow("Input", input);
+  // The number as printed on a product and the GS1 inputs have their rows here, once the
+  // control takes them.
+
+  reason_ = new QLabel;
+  reason_->setObjectName("inputReason");
+  reason_->setWordWrap(true);
+  reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  reason_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  // Under the input, apart from the form, whose rows would lend a wrapped line their height.
+  column->addWidget(reason_);
+  return group;
+}
+
+QTabWidget* PropertyEditor::buildGroups() {
+  auto* tabs = new QTabWidget;
+  tabs->setObjectName("propertyGroups");
+  QString current;
+  QFormLayout* form = nullptr;
+  for (const Placed& placed : kPlaced) {
+    if (current != placed.group) {
+      current = placed.group;
+      auto* page = new QWidget;
+      page->setObjectName(QString("group_") + placed.group);
+      form = new QFormLayout(page);
+      form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+      tabs->addTab(page, placed.group);
+    }
+    addEditor(*form, placed.property, placed.label);
+  }
+  return tabs;
+}
+
+QString PropertyEditor::RejectionText(qt::BarCodeWidget& barcode) {
+  if (barcode.ValidInput()) return {};
+  const ControlState& state = barcode.control().State();
+  const StyleInfo* style = FindStyle(state.BarCodeStyle);
+  const QString name = style ? Text(style->display_name) : QString("This style");
+  if (state.RejectReason.empty()) return name + " cannot encode this input.";
+  return QString("%1 cannot encode this input: it %2.")
+      .arg(name, QString::fromStdU16String(state.RejectReason));
+}
+
 void PropertyEditor::write(const QString& property, const QVariant& value) {
   if (refreshing_) return;
   barcode_.setProperty(property.toLatin1().constData(), value);
   emit edited(property);
 }
 
-void PropertyEditor::addEditor(QFormLayout& layout, const char* name) {
+void PropertyEditor::addEditor(QFormLayout& layout, const char* name, const QString& label) {
   const PropertyInfo& info = RequireProperty(name);
   const QString property = QString::fromLatin1(name);
   QWidget* editor = nullptr;
@@ -88,14 +254,9 @@ void PropertyEditor::addEditor(QFormLayout& layout, const char* name) {
   case PropertyType::kEnumeration: {
     auto* combo = new QComboBox;
     for (const EnumConstant& constant : EnumConstants(info.enumeration)) {
-      QString label = QString::fromUtf8(constant.name.data(), static_cast<qsizetype>(constant.name.size()));
-      if (info.enumeration == "bcBarCodeStyle")
-        if (const StyleInfo* style = FindStyle(constant.value))
-          label += QString("  (%1)").arg(QString::fromUtf8(
-              style->display_name.data(), static_cast<qsizetype>(style->display_name.size())));
-      combo->addItem(label, constant.value);
+      combo->addItem(ConstantLabelOf(info.enumeration, constant.name), constant.value);
+      combo->setItemData(combo->count() - 1, Text(constant.name), Qt::ToolTipRole);
     }
-    combo->setMaxVisibleItems(20);
     connect(combo, &QComboBox::activated, this,
             [this, property, combo](int index) { write(property, combo->itemData(index)); });
     editor = combo;
@@ -119,18 +280,10 @@ void PropertyEditor::addEditor(QFormLayout& layout, const char* name) {
     editor = spin;
     break;
   }
-  case PropertyType::kText: {
-    auto* line = new QLineEdit;
-    line->setClearButtonEnabled(true);
-    connect(line, &QLineEdit::textEdited, this,
-            [this, property](const QString& text) { write(property, text); });
-    editor = line;
-    break;
-  }
   case PropertyType::kColour: {
     auto* button = new QPushButton;
-    connect(button, &QPushButton::clicked, this, [this, property, name] {
-      const QColor chosen = QColorDialog::getColor(barcode_.property(name).value<QColor>(), this, property);
+    connect(button, &QPushButton::clicked, this, [this, property, name, label] {
+      const QColor chosen = QColorDialog::getColor(barcode_.property(name).value<QColor>(), this, label);
       if (chosen.isValid()) write(property, chosen);
     });
     editor = button;
@@ -138,9 +291,9 @@ void PropertyEditor::addEditor(QFormLayout& layout, const char* name) {
   }
   case PropertyType::kFont: {
     auto* button = new QPushButton;
-    connect(button, &QPushButton::clicked, this, [this, property, name] {
+    connect(button, &QPushButton::clicked, this, [this, property, name, label] {
       bool ok = false;
-      const QFont chosen = QFontDialog::getFont(&ok, barcode_.property(name).value<QFont>(), this, property);
+      const QFont chosen = QFontDialog::getFont(&ok, barcode_.property(name).value<QFont>(), this, label);
       if (ok) write(property, chosen);
     });
     editor = button;
@@ -150,9 +303,14 @@ void PropertyEditor::addEditor(QFormLayout& layout, const char* name) {
     return;
   }
   editor->setObjectName("editor_" + property);
-  if (!info.description.empty()) editor->setToolTip(QString::fromUtf8(info.description.data()));
+  QString tip = property;
+  if (!info.description.empty()) tip += ": " + QString::fromUtf8(info.description.data());
+  editor->setToolTip(tip);
   editors_.insert(property, editor);
-  layout.addRow(property, editor);
+  auto* caption = new QLabel(label);
+  caption->setToolTip(tip);
+  caption->setBuddy(editor);
+  layout.addRow(caption, editor);
 }
 
 void PropertyEditor::refresh() {
@@ -164,7 +322,10 @@ void PropertyEditor::refresh() {
     if (auto* box = qobject_cast<QCheckBox*>(editor)) {
       box->setChecked(value.toBool());
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-      combo->setCurrentIndex(combo->findData(value.toInt()));
+      // An editable list keeps what is being typed into it as a search.
+      if (!combo->isEditable() || !combo->lineEdit()->hasFocus() ||
+          combo->currentData().toInt() != value.toInt())
+        combo->setCurrentIndex(combo->findData(value.toInt()));
     } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
       spin->setValue(value.toInt());
     } else if (auto* real = qobject_cast<QDoubleSpinBox*>(editor)) {
@@ -181,9 +342,14 @@ void PropertyEditor::refresh() {
       }
     }
   }
-  // Rejected input is shown as the control shows it, and said in the editor too.
+  // Rejected input is shown as the control shows it, and said in words under it.
+  const bool valid = barcode_.ValidInput();
   if (auto* input = qobject_cast<QLineEdit*>(editors_.value("BarCodeInput")))
-    input->setStyleSheet(barcode_.ValidInput() ? QString() : "QLineEdit { background: #ffd8d8; }");
+    input->setStyleSheet(valid ? QString() : "QLineEdit { background: #ffd8d8; }");
+  reason_->setText(valid ? QString() : RejectionText(barcode_));
+  reason_->setStyleSheet(valid ? QString() : "QLabel { color: #a00000; }");
+  reason_->setVisible(!valid);
+  sample_->setText("Sample input: " + SampleOf(barcode_.BarCodeStyle(), barcode_.UseCheckCode()));
 }
 
 } // namespace quorvel::studio

@@ -1,10 +1,16 @@
-// An editor for every property of the control, made from its property table by name.
+// The editors of the control's properties: the input and its style first, then the other
+// properties on pages by purpose, each under an everyday label with the control's name in its
+// tooltip.
 #pragma once
 
 #include <QHash>
 #include <QWidget>
 
+class QComboBox;
 class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
 
 namespace quorvel::qt {
 class BarCodeWidget;
@@ -20,6 +26,9 @@ class PropertyEditor : public QWidget {
 public:
   explicit PropertyEditor(qt::BarCodeWidget& barcode, QWidget* parent = nullptr);
 
+  // Why the style rejects the input, in words; empty while the input is accepted.
+  static QString RejectionText(qt::BarCodeWidget& barcode);
+
 public slots:
   // Shows the widget's values again.
   void refresh();
@@ -30,11 +39,15 @@ signals:
   void edited(const QString& property);
 
 private:
+  QWidget* buildInput();
+  QTabWidget* buildGroups();
   void write(const QString& property, const QVariant& value);
-  void addEditor(QFormLayout& layout, const char* name);
+  void addEditor(QFormLayout& layout, const char* name, const QString& label);
 
   qt::BarCodeWidget& barcode_;
   QHash<QString, QWidget*> editors_;
+  QLabel* reason_ = nullptr;
+  QLabel* sample_ = nullptr;
   bool refreshing_ = false;
 };
 

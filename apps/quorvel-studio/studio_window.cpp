@@ -1,16 +1,21 @@
 #include "studio_window.h"
 
+#include "labels_dialog.h"
+#include "platform/cairo_surface.h"
 #include "platform/error.h"
 #include "platform/json_store.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/painter_surface.h"
+#include "platform/vector_picture.h"
 #include "property_editor.h"
 #include "qt/barcode_widget.h"
 #include "symbologies/styles.h"
+#include "zoom_view.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -18,17 +23,22 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
@@ -42,6 +52,13 @@ namespace {
 using qt::BarCodeWidget;
 
 constexpr double kMarginMm = 20;
+constexpr int kRecentFiles = 8;
+constexpr const char* kRecentKey = "recentFiles";
+constexpr const char* kSvgMime = "image/svg+xml";
+
+QSettings StudioSettings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quorvel", "Quorvel Studio");
+}
 
 // The page a barcode of this size prints on with margins all round, in millimetres.
 QSizeF PageFor(BarCodeWidget& barcode) {
@@ -66,28 +83,37 @@ void PrintWith(BarCodeWidget& barcode, const std::shared_ptr<platform::Surface>&
   barcode.setPrinterObj(nullptr);
 }
 
+void WriteWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw Error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
 } // namespace
 
 StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName("StudioWindow");
-  barcode_ = new BarCodeWidget;
+  // The control's own widget stays out of sight: the zoomed view shows its picture.
+  barcode_ = new BarCodeWidget(this);
   barcode_->setObjectName("barCode");
+  barcode_->hide();
   barcode_->SetDemoInput();
 
-  auto* canvas = new QWidget;
-  canvas->setObjectName("canvas");
-  canvas->setAutoFillBackground(true);
-  QPalette palette = canvas->palette();
-  palette.setColor(QPalette::Window, QColor(0xe9, 0xec, 0xef));
-  canvas->setPalette(palette);
-  auto* centred = new QVBoxLayout(canvas);
-  centred->addStretch();
-  centred->addWidget(barcode_, 0, Qt::AlignCenter);
-  centred->addStretch();
-  auto* scroll = new QScrollArea;
-  scroll->setWidget(canvas);
-  scroll->setWidgetResizable(true);
-  setCentralWidget(scroll);
+  zoom_ = new ZoomView(*barcode_);
+  editor_ = new PropertyEditor(*barcode_);
+  connect(editor_, &PropertyEditor::edited, this, [this] { setWindowModified(true); });
+  auto* editor_scroll = new QScrollArea;
+  editor_scroll->setWidget(editor_);
+  editor_scroll->setWidgetResizable(true);
+  editor_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* split = new QSplitter(Qt::Vertical);
+  split->setObjectName("mainSplit");
+  split->addWidget(zoom_);
+  split->addWidget(editor_scroll);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  split->setChildrenCollapsible(false);
+  setCentralWidget(split);
 
   buildDocks();
   buildMenus();
@@ -95,37 +121,37 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
 
   status_validity_ = new QLabel;
   status_size_ = new QLabel;
-  statusBar()->addPermanentWidget(status_validity_);
+  statusBar()->addPermanentWidget(status_validity_, 1);
   statusBar()->addPermanentWidget(status_size_);
   showOutputs();
   setFormPath({});
-  resize(1180, 760);
+  resize(1180, 800);
+  split->setSizes({440, 360});
+  qApp->installEventFilter(this);
   statusBar()->showMessage("Ready", 3000);
 }
 
-void StudioWindow::buildDocks() {
-  editor_ = new PropertyEditor(*barcode_);
-  auto* editor_scroll = new QScrollArea;
-  editor_scroll->setWidget(editor_);
-  editor_scroll->setWidgetResizable(true);
-  editor_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  editor_scroll->setMinimumWidth(editor_->sizeHint().width() + 24);
-  auto* properties = new QDockWidget("Properties", this);
-  properties->setObjectName("propertiesDock");
-  properties->setWidget(editor_scroll);
-  addDockWidget(Qt::LeftDockWidgetArea, properties);
-  connect(editor_, &PropertyEditor::edited, this, [this] { setWindowModified(true); });
+StudioWindow::~StudioWindow() {
+  qApp->removeEventFilter(this);
+}
 
+void StudioWindow::buildDocks() {
   auto* outputs = new QWidget;
   auto* form = new QFormLayout(outputs);
-  for (const char* name : {"BarCodeOutput", "CheckCode", "ISBNOutput", "UpcEanCountry", "ValidInput",
-                           "PrinterBarcodeWidth", "Modules"}) {
+  const std::pair<const char*, const char*> shown[] = {
+      {"BarCodeOutput", "Encoded as"}, {"CheckCode", "Check character"},
+      {"ISBNOutput", "ISBN"},          {"UpcEanCountry", "Country"},
+      {"ValidInput", "Accepted"},      {"PrinterBarcodeWidth", "Width on paper"},
+      {"Modules", "Modules"},
+  };
+  for (const auto& [name, label] : shown) {
     auto* field = new QLineEdit;
     field->setReadOnly(true);
     field->setObjectName(QString("output_") + name);
+    field->setToolTip(name);
     if (QString(name) == "Modules") field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     outputs_.insert(name, field);
-    form->addRow(name, field);
+    form->addRow(label, field);
   }
   auto* outputs_dock = new QDockWidget("Outputs", this);
   outputs_dock->setObjectName("outputsDock");
@@ -171,19 +197,27 @@ void StudioWindow::buildMenus() {
   tools->addAction(add(file, "&New", QKeySequence::New, &StudioWindow::newForm, "actionNew", "document-new"));
   tools->addAction(
       add(file, "&Open…", QKeySequence::Open, &StudioWindow::open, "actionOpen", "document-open"));
+  recent_menu_ = file->addMenu("Open &Recent");
+  recent_menu_->setObjectName("menuRecent");
+  fillRecentMenu();
   tools->addAction(
       add(file, "&Save", QKeySequence::Save, &StudioWindow::save, "actionSave", "document-save"));
   add(file, "Save &As…", QKeySequence::SaveAs, &StudioWindow::saveAs, "actionSaveAs");
   file->addSeparator();
-  QMenu* exports = file->addMenu("&Export");
+  QMenu* exports = file->addMenu("&Export Picture");
   add(
       exports, "As &PNG…", QKeySequence("Ctrl+E"), [this] { exportAs("PNG picture (*.png)"); },
       "actionExportPng");
   add(
+      exports, "As &SVG…", QKeySequence("Ctrl+Alt+E"), [this] { exportAs("SVG drawing (*.svg)"); },
+      "actionExportSvg");
+  add(
       exports, "As P&DF…", QKeySequence("Ctrl+Shift+E"), [this] { exportAs("PDF document (*.pdf)"); },
       "actionExportPdf");
-  add(
-      exports, "As &SVG…", QKeySequence(), [this] { exportAs("SVG drawing (*.svg)"); }, "actionExportSvg");
+  add(file, "Export for Prin&t…", QKeySequence("Ctrl+Shift+T"), &StudioWindow::exportForPrint,
+      "actionExportForPrint");
+  tools->addAction(add(file, "Sheet of &Labels…", QKeySequence("Ctrl+L"), &StudioWindow::labels,
+                       "actionLabels", "x-office-document"));
   file->addSeparator();
   tools->addSeparator();
   tools->addAction(
@@ -197,22 +231,77 @@ void StudioWindow::buildMenus() {
   tools->addSeparator();
   tools->addAction(
       add(edit, "&Copy Picture", QKeySequence::Copy, &StudioWindow::copy, "actionCopy", "edit-copy"));
+  findChild<QAction*>("actionCopy")->setShortcuts({QKeySequence::Copy, QKeySequence("Ctrl+Shift+C")});
   add(
-      edit, "&Demo Input", QKeySequence("Ctrl+D"),
+      edit, "&Sample Input", QKeySequence("Ctrl+D"),
       [this] {
         barcode_->SetDemoInput();
         setWindowModified(true);
       },
       "actionDemoInput");
 
+  QMenu* view = menuBar()->addMenu("&View");
+  QToolBar* zoom_bar = addToolBar("Zoom");
+  zoom_bar->setObjectName("zoomToolBar");
+  const auto zoom_action = [&](const QString& text, QKeySequence keys, auto slot, const char* name) {
+    QAction* action = add(view, text, keys, slot, name);
+    zoom_bar->addAction(action);
+    return action;
+  };
+  zoom_action(
+      "&Fit", QKeySequence("Ctrl+0"), [this] { zoom_->fit(); }, "actionZoomFit");
+  zoom_action(
+      "&100 %", QKeySequence("Ctrl+1"), [this] { zoom_->setZoom(1); }, "actionZoom100");
+  zoom_action(
+      "&200 %", QKeySequence("Ctrl+2"), [this] { zoom_->setZoom(2); }, "actionZoom200");
+  zoom_action(
+      "Zoom &In", QKeySequence::ZoomIn, [this] { zoom_->zoomBy(1.25); }, "actionZoomIn");
+  zoom_action(
+      "Zoom &Out", QKeySequence::ZoomOut, [this] { zoom_->zoomBy(0.8); }, "actionZoomOut");
+  zoom_label_ = new QLabel;
+  zoom_label_->setObjectName("zoomLabel");
+  zoom_label_->setMinimumWidth(60);
+  zoom_label_->setAlignment(Qt::AlignCenter);
+  zoom_bar->addWidget(zoom_label_);
+  const auto show_zoom = [this](double zoom) {
+    zoom_label_->setText(QString("%1 %").arg(qRound(zoom * 100)) + (zoom_->fitting() ? " (fit)" : ""));
+  };
+  connect(zoom_, &ZoomView::zoomChanged, this, show_zoom);
+  show_zoom(zoom_->zoom());
+  view->addSeparator();
+  for (QDockWidget* dock : findChildren<QDockWidget*>())
+    view->addAction(dock->toggleViewAction());
+
   QMenu* help = menuBar()->addMenu("&Help");
   help->addAction("&About Quorvel Studio", this, [this] {
     QMessageBox::about(this, "About Quorvel Studio",
                        "<b>Quorvel Studio</b> " QUORVEL_VERSION
                        "<p>Makes, prints, exports and copies linear barcodes "
-                       "with the Quorvel BarCode control.</p>");
+                       "and sheets of labels with the Quorvel BarCode control.</p>");
   });
   help->addAction("About &Qt", qApp, &QApplication::aboutQt);
+}
+
+// A window's shortcuts come before the keys a text field would take for itself (Ctrl+E, Ctrl+D
+// and the like move or delete in a line edit).
+bool StudioWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride) return QMainWindow::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  // Copying, cutting and pasting text stay the text field's.
+  const bool text_field = qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
+  for (const auto keys : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+                          QKeySequence::Redo, QKeySequence::SelectAll})
+    if (text_field && key->matches(keys)) return false;
+  const QKeySequence pressed(key->keyCombination());
+  for (const QAction* action : findChildren<QAction*>())
+    for (const QKeySequence& shortcut : action->shortcuts())
+      if (action->isEnabled() && shortcut.matches(pressed) == QKeySequence::ExactMatch) {
+        event->ignore();
+        return true;
+      }
+  return false;
 }
 
 void StudioWindow::connectEvents() {
@@ -273,11 +362,12 @@ void StudioWindow::showOutputs() {
     it.value()->setCursorPosition(0);
   }
   if (barcode_->ValidInput()) {
-    status_validity_->setText("Valid input: " + barcode_->BarCodeOutput());
+    status_validity_->setText("Encoded as " + barcode_->BarCodeOutput());
   } else {
-    status_validity_->setText("Invalid input for this style");
+    status_validity_->setText(PropertyEditor::RejectionText(*barcode_));
   }
-  status_size_->setText(QString("%1 × %2 px").arg(barcode_->width()).arg(barcode_->height()));
+  const QImage picture = barcode_->Picture();
+  status_size_->setText(QString("%1 × %2 px").arg(picture.width()).arg(picture.height()));
 }
 
 void StudioWindow::setFormPath(const QString& path) {
@@ -285,6 +375,41 @@ void StudioWindow::setFormPath(const QString& path) {
   setWindowFilePath(path.isEmpty() ? "untitled.json" : path);
   setWindowModified(false);
   setWindowTitle(QString("%1[*] — Quorvel Studio").arg(QFileInfo(windowFilePath()).fileName()));
+}
+
+QStringList StudioWindow::recentFiles() const {
+  return StudioSettings().value(kRecentKey).toStringList();
+}
+
+void StudioWindow::remember(const QString& path) {
+  QStringList files = recentFiles();
+  const QString full = QFileInfo(path).absoluteFilePath();
+  files.removeAll(full);
+  files.prepend(full);
+  while (files.size() > kRecentFiles)
+    files.removeLast();
+  StudioSettings().setValue(kRecentKey, files);
+  fillRecentMenu();
+}
+
+void StudioWindow::fillRecentMenu() {
+  recent_menu_->clear();
+  const QStringList files = recentFiles();
+  for (int i = 0; i < files.size(); ++i) {
+    const QString path = files[i];
+    QAction* action = recent_menu_->addAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()),
+                                              this, [this, path] {
+                                                if (maybeSave()) openForm(path);
+                                              });
+    action->setToolTip(path);
+    action->setObjectName(QString("recentFile%1").arg(i));
+  }
+  if (files.isEmpty()) recent_menu_->addAction("No forms yet")->setEnabled(false);
+  recent_menu_->addSeparator();
+  recent_menu_->addAction("&Clear the List", this, [this] {
+    StudioSettings().remove(kRecentKey);
+    fillRecentMenu();
+  });
 }
 
 bool StudioWindow::openForm(const QString& path) {
@@ -295,6 +420,7 @@ bool StudioWindow::openForm(const QString& path) {
     return false;
   }
   setFormPath(path);
+  remember(path);
   editor_->refresh();
   showOutputs();
   logLine("Opened " + path);
@@ -310,6 +436,7 @@ bool StudioWindow::saveForm(const QString& path) {
     return false;
   }
   setFormPath(path);
+  remember(path);
   statusBar()->showMessage("Saved " + path, 4000);
   return true;
 }
@@ -396,14 +523,51 @@ void StudioWindow::printPreview() {
   preview.exec();
 }
 
+// The picture's boxes and text as the control's surface drew them, from one more build.
+QByteArray StudioWindow::vectorPicture(const char* format) {
+  auto* surface = dynamic_cast<platform::CairoSurface*>(&barcode_->control().Host().ControlSurface());
+  if (surface == nullptr) throw Error("this surface keeps no record of its drawing");
+  platform::DrawingRecord record;
+  surface->SetDrawingObserver(&record);
+  try {
+    barcode_->control().RebuildBarcode();
+  } catch (...) {
+    surface->SetDrawingObserver(nullptr);
+    throw;
+  }
+  surface->SetDrawingObserver(nullptr);
+  // The picture keeps its size on paper: one of its pixels is one of the screen's.
+  const double dots_per_inch = 1440 / barcode_->control().State().TwipsPerPixelY;
+  const auto bytes =
+      platform::RenderVectorPicture(record, *platform::PictureFormatNamed(format), 72 / dots_per_inch);
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
 bool StudioWindow::exportTo(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   try {
+    if (suffix != "png" && suffix != "svg" && suffix != "pdf")
+      throw Error("cannot export to \"" + path.toStdString() + "\": the name must end in .png, .svg or .pdf");
+    if (!barcode_->ValidInput())
+      throw Error("there is no picture: " + PropertyEditor::RejectionText(*barcode_).toStdString());
     if (suffix == "png") {
       const QImage picture = barcode_->Picture();
-      if (picture.isNull()) throw Error("the input is not valid for this style: there is no picture");
-      if (!picture.save(path, "PNG")) throw Error("cannot write " + path.toStdString());
-    } else if (suffix == "pdf") {
+      if (picture.isNull() || !picture.save(path, "PNG")) throw Error("cannot write " + path.toStdString());
+    } else {
+      WriteWhole(path, vectorPicture(suffix == "svg" ? "svg" : "pdf"));
+    }
+  } catch (const Error& e) {
+    last_error_ = QString::fromStdString(e.what());
+    return false;
+  }
+  statusBar()->showMessage("Exported " + path, 4000);
+  return true;
+}
+
+bool StudioWindow::exportForPrintTo(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  try {
+    if (suffix == "pdf") {
       QPdfWriter writer(path);
       writer.setResolution(1200);
       writer.setPageSize(QPageSize(PageFor(*barcode_), QPageSize::Millimeter, "Barcode"));
@@ -420,33 +584,56 @@ bool StudioWindow::exportTo(const QString& path) {
       PrintWith(*barcode_, surface);
       surface->Finish();
     } else {
-      throw Error("cannot export to \"" + path.toStdString() + "\": the name must end in .png, .pdf or .svg");
+      throw Error("cannot export for print to \"" + path.toStdString() +
+                  "\": the name must end in .pdf or .svg");
     }
   } catch (const Error& e) {
-    QMessageBox::critical(this, "Cannot export", QString::fromStdString(e.what()));
+    last_error_ = QString::fromStdString(e.what());
     return false;
   }
-  statusBar()->showMessage("Exported " + path, 4000);
+  statusBar()->showMessage("Exported the printed layout to " + path, 4000);
   return true;
 }
 
 void StudioWindow::exportAs(const QString& filter) {
   const QString suffix = filter.section("*.", 1).section(')', 0, 0);
   QString path = QFileDialog::getSaveFileName(
-      this, "Export the barcode", QFileInfo(windowFilePath()).completeBaseName() + "." + suffix, filter);
+      this, "Export the picture", QFileInfo(windowFilePath()).completeBaseName() + "." + suffix, filter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += "." + suffix;
-  exportTo(path);
+  if (!exportTo(path)) QMessageBox::critical(this, "Cannot export", last_error_);
+}
+
+void StudioWindow::exportForPrint() {
+  QString path = QFileDialog::getSaveFileName(this, "Export the printed layout",
+                                              QFileInfo(windowFilePath()).completeBaseName() + "-print.pdf",
+                                              "PDF document (*.pdf);;SVG drawing (*.svg)");
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += ".pdf";
+  if (!exportForPrintTo(path)) QMessageBox::critical(this, "Cannot export", last_error_);
 }
 
 void StudioWindow::copy() {
+  if (!barcode_->ValidInput()) {
+    statusBar()->showMessage("Nothing to copy: " + PropertyEditor::RejectionText(*barcode_), 4000);
+    return;
+  }
   try {
-    barcode_->CopyToClipboard();
-    statusBar()->showMessage(
-        barcode_->ValidInput() ? "Picture copied" : "Nothing to copy: the input is not valid", 4000);
+    auto* data = new QMimeData;
+    data->setImageData(barcode_->Picture());
+    data->setData(kSvgMime, vectorPicture("svg"));
+    QApplication::clipboard()->setMimeData(data);
+    statusBar()->showMessage("Picture copied, as a bitmap and as SVG", 4000);
   } catch (const Error& e) {
     QMessageBox::critical(this, "Cannot copy", QString::fromStdString(e.what()));
   }
+}
+
+void StudioWindow::labels() {
+  LabelsDialog dialog(*barcode_, this);
+  dialog.resize(900, 640);
+  dialog.refreshPreview();
+  dialog.exec();
 }
 
 } // namespace quorvel::studio

@@ -72,6 +72,13 @@ void ParseTwo(const std::string& option, const std::string& text, double& first,
 
 } // namespace
 
+std::vector<std::string> StockSheetNames() {
+  std::vector<std::string> names;
+  for (const Stock& stock : kStocks)
+    names.emplace_back(stock.name);
+  return names;
+}
+
 SheetLayout ParseSheet(const PrintRequest& request) {
   SheetLayout layout;
   layout.page = ParsePageSize(request);

@@ -6,6 +6,8 @@
 #include "platform/printer_surface.h"
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace quorvel::apps {
 
@@ -22,6 +24,9 @@ struct SheetLayout {
 // The stock or COLSxROWS of --sheet with --label, --margins, --gap and --page; without --label the
 // labels share the page's room. A sheet that does not fit its page is a CLI::ValidationError.
 SheetLayout ParseSheet(const PrintRequest& request);
+
+// The names of the stock sheets --sheet knows, in the order --help gives them.
+std::vector<std::string> StockSheetNames();
 
 // The --batch lines, or the one input of -d, --number or --demo.
 int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err);

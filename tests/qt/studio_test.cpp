@@ -1,4 +1,5 @@
 // Quorvel Studio's window driven as a user drives it: open a form, edit it, save it, export it.
+#include "labels_dialog.h"
 #include "page_reading.h"
 #include "platform/json_store.h"
 #include "platform/qt/convert.h"
@@ -7,16 +8,35 @@
 #include "qt_print.h"
 #include "studio_window.h"
 #include "support/reader.h"
+#include "symbologies/styles.h"
+#include "zoom_view.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace quorvel::studio {
 namespace {
@@ -67,26 +87,352 @@ TEST(Studio, OpensEditsThroughItsEditorAndSaves) {
       << log.toStdString();
 }
 
-TEST(Studio, ExportsPictureAndDocuments) {
+bool HaveRenderers() {
+  return std::system("rsvg-convert --version > /dev/null 2>&1") == 0 &&
+         std::system("pdftoppm -v > /dev/null 2>&1") == 0;
+}
+
+QImage Rendered(const QStringList& command, const QString& png) {
+  QProcess process;
+  process.start(command.first(), command.mid(1));
+  EXPECT_TRUE(process.waitForFinished(20000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen picture, with its background, in every format: rendered by independent renderers at
+// the screen's resolution, the vector files are the PNG's pixels.
+TEST(Studio, ExportsOnePictureInEveryFormat) {
+  if (!HaveRenderers()) GTEST_SKIP() << "rsvg-convert or pdftoppm is not installed";
+  QTemporaryDir folder;
+  StudioWindow window;
+  BarCodeWidget& barcode = window.barcode();
+  barcode.SetInputAndStyle("590123412345", BarCodeWidget::qv_EAN_13);
+  barcode.setBackColor(QColor(0xff, 0xf4, 0xc0));
+  barcode.setOrientation(BarCodeWidget::qv_90);
+  for (const char* name : {"label.png", "label.svg", "label.pdf"})
+    ASSERT_TRUE(window.exportTo(folder.filePath(name))) << name;
+  const QImage png = QImage(folder.filePath("label.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(png, barcode.Picture().convertToFormat(QImage::Format_RGB32));
+  const QImage svg =
+      Rendered({"rsvg-convert", folder.filePath("label.svg"), "-o", folder.filePath("svg.png")},
+               folder.filePath("svg.png"));
+  const QImage pdf = Rendered(
+      {"pdftoppm", "-r", "96", "-png", "-singlefile", folder.filePath("label.pdf"), folder.filePath("pdf")},
+      folder.filePath("pdf.png"));
+  for (const auto& [format, image] : {std::pair{"PNG", png}, {"SVG", svg}, {"PDF", pdf}}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(image.size(), png.size());
+    // The background too: on a dark viewer a picture without it does not read.
+    EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(0xff, 0xf4, 0xc0));
+    EXPECT_EQ(QColor(image.pixel(image.width() - 1, image.height() - 1)), QColor(0xff, 0xf4, 0xc0));
+    int differing = 0, dark = 0;
+    for (int y = 0; y < png.height(); ++y)
+      for (int x = 0; x < png.width(); ++x) {
+        dark += qGray(png.pixel(x, y)) < 128;
+        differing += (qGray(png.pixel(x, y)) < 128) != (qGray(image.pixel(x, y)) < 128);
+      }
+    // Only the digits' edges may be smoothed.
+    EXPECT_LT(differing, dark / 50) << differing << " of " << dark;
+    const auto reading = testing::Read(platform::qt::FromQImage(image), testing::Symbology::Ean13);
+    EXPECT_EQ(reading.text, "5901234123457");
+  }
+  EXPECT_FALSE(window.exportTo(folder.filePath("label.gif")));
+  EXPECT_TRUE(window.lastError().contains(".png, .svg or .pdf")) << window.lastError().toStdString();
+
+  // The printed layout goes apart, at the print settings' sizes.
+  ASSERT_TRUE(window.exportForPrintTo(folder.filePath("print.pdf")));
+  const QImage page = qt::Rasterise(folder.filePath("print.pdf"), folder, "print");
+  EXPECT_EQ(testing::Read(platform::qt::FromQImage(page), testing::Symbology::Ean13).text, "5901234123457");
+}
+
+TEST(Studio, CopiesTheBitmapAndTheSvg) {
+  StudioWindow window;
+  window.barcode().SetInputAndStyle("COPY-1", BarCodeWidget::qv_Code39);
+  window.copy();
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  ASSERT_TRUE(data->hasImage());
+  const QImage image = qvariant_cast<QImage>(data->imageData());
+  EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32),
+            window.barcode().Picture().convertToFormat(QImage::Format_RGB32));
+  // The check character: C O P Y - 1 are 12 24 25 34 36 1, 132 modulo 43 is 3.
+  EXPECT_EQ(testing::Read(platform::qt::FromQImage(image), testing::Symbology::Code39).text, "COPY-13");
+  const QByteArray svg = data->data("image/svg+xml");
+  EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+  EXPECT_TRUE(svg.contains("fill=\"#FFFFFF\"") || svg.contains("fill=\"#ffffff\""))
+      << svg.left(400).toStdString();
+}
+
+// Typed as a user types: the reason is under the input, in words, and goes with a good input.
+TEST(Studio, SaysWhyAnInputIsRejected) {
+  StudioWindow window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.barcode().SetInputAndStyle("", BarCodeWidget::qv_EAN_13);
+  auto* input = window.findChild<QLineEdit*>("editor_BarCodeInput");
+  auto* reason = window.findChild<QLabel*>("inputReason");
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(reason, nullptr);
+  input->setFocus();
+  QTest::keyClicks(input, "59012341234");
+  EXPECT_FALSE(window.barcode().ValidInput());
+  EXPECT_TRUE(reason->isVisible());
+  EXPECT_TRUE(reason->text().startsWith("EAN-13 cannot encode this input: it takes 12 digits"))
+      << reason->text().toStdString();
+  EXPECT_TRUE(reason->text().contains("11 given")) << reason->text().toStdString();
+  QTest::keyClicks(input, "5");
+  EXPECT_TRUE(window.barcode().ValidInput());
+  EXPECT_FALSE(reason->isVisible());
+  QTest::keyClicks(input, "x");
+  EXPECT_TRUE(reason->text().contains("\"x\"") || reason->text().contains("x"))
+      << reason->text().toStdString();
+  EXPECT_TRUE(reason->isVisible());
+}
+
+// Keys a text field would take for itself reach the window. CTest runs this once more on an X
+// display, whose key bindings give a line edit Ctrl+E and Ctrl+U (to the end and the start of
+// the line).
+TEST(Studio, ShortcutsWorkWhereverTheFocusIs) {
+  StudioWindow window;
+  auto* probe = new QAction(&window);
+  probe->setShortcut(QKeySequence("Ctrl+U"));
+  window.addAction(probe);
+  QSignalSpy probed(probe, &QAction::triggered);
+  window.show();
+  window.activateWindow(); // a display without a window manager activates nothing by itself
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.barcode().SetInputAndStyle("12345", BarCodeWidget::qv_Code39);
+  auto* input = window.findChild<QLineEdit*>("editor_BarCodeInput");
+  input->setFocus();
+  input->end(false);
+  QTest::keyClick(input, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(probed.count(), 1);
+  EXPECT_EQ(input->cursorPosition(), 5); // the field did not move to the line's start
+  QTest::keyClick(input, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(window.barcode().BarCodeInput(), QString::fromStdU16String(DemoInput(qv_Code39, true)));
+  QTest::keyClick(input, Qt::Key_2, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(window.zoomView().zoom(), 2);
+  // Copying text stays the field's.
+  input->selectAll();
+  QTest::keyClick(input, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), input->text());
+}
+
+TEST(Studio, ZoomsToFitToItsPixelsAndWithTheWheel) {
+  StudioWindow window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ZoomView& view = window.zoomView();
+  const QSize picture = window.barcode().Picture().size() / window.devicePixelRatioF();
+  EXPECT_TRUE(view.fitting());
+  EXPECT_GT(view.shownSize().width(), picture.width()); // the demo symbol is small beside the room
+  window.findChild<QAction*>("actionZoom100")->trigger();
+  EXPECT_EQ(view.shownSize(), picture);
+  window.findChild<QAction*>("actionZoom200")->trigger();
+  EXPECT_EQ(view.shownSize(), picture * 2);
+  QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(view.viewport(), &wheel); // where the canvas leaves it
+  EXPECT_DOUBLE_EQ(view.zoom(), 2.5);
+  window.findChild<QAction*>("actionZoomFit")->trigger();
+  EXPECT_TRUE(view.fitting());
+  // The mouse on the picture is the control's.
+  QWidget* canvas = view.findChild<QWidget*>("zoomCanvas");
+  ASSERT_NE(canvas, nullptr);
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center());
+  EXPECT_TRUE(window.eventLog().toPlainText().contains("Click"))
+      << window.eventLog().toPlainText().toStdString();
+  // A larger symbol is fitted again.
+  const double fitted = view.zoom();
+  window.barcode().SetInputAndStyle("A MUCH LONGER INPUT FOR CODE 39", BarCodeWidget::qv_Code39);
+  EXPECT_LT(view.zoom(), fitted);
+}
+
+TEST(Studio, RemembersTheFormsOpened) {
+  QStandardPaths::setTestModeEnabled(true);
+  QTemporaryDir folder;
+  const QString path = folder.filePath("recent.json");
+  {
+    BarCodeWidget saved;
+    saved.SetInputAndStyle("RECENT", BarCodeWidget::qv_Code128);
+    saved.saveForm(path);
+  }
+  StudioWindow window;
+  ASSERT_TRUE(window.openForm(path));
+  EXPECT_EQ(window.recentFiles().value(0), QFileInfo(path).absoluteFilePath());
+  StudioWindow later;
+  QAction* recent = later.findChild<QAction*>("recentFile0");
+  ASSERT_NE(recent, nullptr);
+  recent->trigger();
+  EXPECT_EQ(later.barcode().BarCodeInput(), "RECENT");
+  QStandardPaths::setTestModeEnabled(false);
+}
+
+TEST(Studio, StyleListSearchesEverydayNamesAndOffersTheSample) {
+  StudioWindow window;
+  auto* style = window.findChild<QComboBox*>("editor_BarCodeStyle");
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->count(), static_cast<int>(Styles().size()));
+  style->completer()->setCompletionPrefix("128"); // any part of a name
+  QStringList found;
+  for (int row = 0; style->completer()->setCurrentRow(row); ++row)
+    found << style->completer()->currentCompletion();
+  EXPECT_GE(found.size(), 4) << found.join(", ").toStdString();
+  for (const QString& name : found)
+    EXPECT_TRUE(name.contains("128")) << name.toStdString();
+  style->setCurrentIndex(style->findData(qv_Code93));
+  emit style->activated(style->currentIndex());
+  EXPECT_EQ(window.barcode().BarCodeStyle(), BarCodeWidget::qv_Code93);
+  auto* sample = window.findChild<QLabel*>("styleSample");
+  EXPECT_EQ(sample->text(), "Sample input: " + QString::fromStdU16String(DemoInput(qv_Code93, true)));
+  window.findChild<QPushButton*>("useSample")->click();
+  EXPECT_EQ(window.barcode().BarCodeInput(), QString::fromStdU16String(DemoInput(qv_Code93, true)));
+  // The other properties under everyday names, their control names in the tooltips.
+  auto* groups = window.findChild<QTabWidget*>("propertyGroups");
+  ASSERT_NE(groups, nullptr);
+  QStringList tabs;
+  for (int i = 0; i < groups->count(); ++i)
+    tabs << groups->tabText(i);
+  EXPECT_EQ(tabs, QStringList(
+                      {"Text", "Size and borders", "Colours", "Retail layout", "Style options", "Printing"}));
+  EXPECT_TRUE(window.findChild<QWidget*>("editor_Add0ToInt25")->toolTip().startsWith("Add0ToInt25"));
+  auto* size = window.findChild<QComboBox*>("editor_AutoSize");
+  EXPECT_EQ(size->itemData(size->findData(qv_TwoPixels), Qt::ToolTipRole).toString(), "qv_TwoPixels");
+  EXPECT_FALSE(size->itemText(size->findData(qv_TwoPixels)).contains("qv_"));
+}
+
+TEST(Labels, SequencesAndListsOfNumbers) {
+  struct Row {
+    const char* start;
+    qlonglong step;
+    int count;
+    const char* pattern;
+    QStringList inputs; // empty: refused
+  };
+  const Row rows[] = {
+      {"590123412345", 1, 3, "{n}", {"590123412345", "590123412346", "590123412347"}},
+      {"0099", 1, 2, "{n}", {"0099", "0100"}}, // leading zeros kept
+      {"7", 5, 3, "LOT-{n}-A", {"LOT-7-A", "LOT-12-A", "LOT-17-A"}},
+      {"10", -5, 3, "", {"10", "05", "00"}}, // the number alone without a pattern
+      {"3", -2, 3, "{n}", {}},               // below zero
+      {"12a", 1, 3, "{n}", {}},              // not a whole number
+      {"", 1, 3, "{n}", {}},
+      {"1", 1, 0, "{n}", {}}, // no labels
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.start);
+    QString reason;
+    EXPECT_EQ(SequenceInputs(row.start, row.step, row.count, row.pattern, &reason), row.inputs);
+    EXPECT_EQ(reason.isEmpty(), !row.inputs.isEmpty()) << reason.toStdString();
+  }
+  EXPECT_EQ(InputsOfList("590123412345\r\n\n  400638133393 \n\"036000291452\",Cola 330 ml\n12;x\n"),
+            QStringList({"590123412345", "400638133393", "036000291452", "12"}));
+}
+
+// An EAN-13 check digit by the standard's weights (1 and 3 from the left), apart from the control.
+QString WithCheckDigit(const QString& twelve) {
+  int sum = 0;
+  for (int i = 0; i < 12; ++i)
+    sum += twelve[i].digitValue() * (i % 2 == 0 ? 1 : 3);
+  return twelve + QString::number((10 - sum % 10) % 10);
+}
+
+// 24 EAN-13 labels from a sequence on an A4 sheet of 3 x 8 labels of 70 x 37 mm (0.5 mm from the
+// top): every label is read back from the exported PDF, and the sheet is the command's.
+TEST(Labels, SheetFromASequenceReadsLabelByLabel) {
+  if (!HaveRenderers()) GTEST_SKIP() << "pdftoppm is not installed";
   QTemporaryDir folder;
   StudioWindow window;
   window.barcode().SetInputAndStyle("590123412345", BarCodeWidget::qv_EAN_13);
-  for (const char* name : {"label.png", "label.pdf", "label.svg"}) {
-    SCOPED_TRACE(name);
-    const QString path = folder.filePath(name);
-    ASSERT_TRUE(window.exportTo(path));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray start = file.read(64);
-    if (path.endsWith(".pdf")) {
-      EXPECT_TRUE(start.startsWith("%PDF"));
-    } else if (path.endsWith(".svg")) {
-      EXPECT_TRUE(start.contains("<svg") || start.startsWith("<?xml"));
-    }
+  LabelsDialog dialog(window.barcode(), &window);
+  dialog.findChild<QLineEdit*>("sequenceStart")->setText("590123400000");
+  dialog.findChild<QSpinBox*>("sequenceStep")->setValue(7);
+  dialog.findChild<QSpinBox*>("sequenceCount")->setValue(24);
+  auto* stock = dialog.findChild<QComboBox*>("sheetStock");
+  stock->setCurrentIndex(stock->findText("A4-3x8"));
+  const SheetJob job = dialog.job();
+  ASSERT_EQ(job.inputs.size(), 24);
+  EXPECT_EQ(LabelsPerPage(job), 24);
+  const QString pdf = folder.filePath("sheet.pdf");
+  ASSERT_TRUE(dialog.exportPdf(pdf)) << dialog.messages().toStdString();
+  EXPECT_TRUE(dialog.messages().contains("24 of 24 labels printed on 1 page"))
+      << dialog.messages().toStdString();
+
+  constexpr int kDpi = 200;
+  const auto page = [&](const QString& file, const QString& name) {
+    return Rendered({"pdftoppm", "-r", QString::number(kDpi), "-gray", "-png", "-singlefile", file,
+                     folder.filePath(name)},
+                    folder.filePath(name + ".png"));
+  };
+  const QImage sheet = page(pdf, "studio");
+  const auto dots = [](double mm) { return static_cast<int>(std::lround(mm / 25.4 * kDpi)); };
+  for (int i = 0; i < 24; ++i) {
+    SCOPED_TRACE(i);
+    const int column = i % 3, row = i / 3;
+    const QImage label = sheet.copy(dots(column * 70.0), dots(0.5 + row * 37.0), dots(70), dots(37));
+    const QString number = QString::number(590123400000LL + 7 * i);
+    EXPECT_EQ(testing::Read(platform::qt::FromQImage(label), testing::Symbology::Ean13).text,
+              WithCheckDigit(number).toStdString());
   }
-  const auto reading = testing::Read(platform::qt::FromQImage(QImage(folder.filePath("label.png"))),
-                                     testing::Symbology::Ean13);
-  EXPECT_EQ(reading.text, "5901234123457");
+
+  // The command lays out the same sheet from the same form and numbers.
+  const QString form = folder.filePath("form.json");
+  const QString list = folder.filePath("numbers.txt");
+  window.barcode().saveForm(form);
+  QFile numbers(list);
+  ASSERT_TRUE(numbers.open(QIODevice::WriteOnly));
+  numbers.write((job.inputs.join('\n') + '\n').toUtf8());
+  numbers.close();
+  QProcess command;
+  command.start(QUORVEL_COMMAND, {"--load", form, "--batch", list, "--print", folder.filePath("command.pdf"),
+                                  "--sheet", "A4-3x8"});
+  ASSERT_TRUE(command.waitForFinished(20000));
+  ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+  EXPECT_EQ(page(folder.filePath("command.pdf"), "command"), sheet);
+}
+
+// Printed through the system's printer, here one that prints to a PDF file: page by page, the
+// labels of a list from a CSV file.
+TEST(Labels, PrintsAListFromAFile) {
+  if (!HaveRenderers()) GTEST_SKIP() << "pdftoppm is not installed";
+  QTemporaryDir folder;
+  StudioWindow window;
+  window.barcode().SetInputAndStyle("590123412345", BarCodeWidget::qv_EAN_13);
+  QFile csv(folder.filePath("numbers.csv"));
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+  QStringList numbers;
+  for (int i = 0; i < 26; ++i)
+    numbers << QString::number(400638133390LL + i);
+  for (const QString& number : numbers)
+    csv.write((number + ",a product\n").toUtf8());
+  csv.close();
+  LabelsDialog dialog(window.barcode(), &window);
+  dialog.findChild<QRadioButton*>("fromFile")->setChecked(true);
+  dialog.findChild<QLineEdit*>("listFile")->setText(csv.fileName());
+  auto* stock = dialog.findChild<QComboBox*>("sheetStock");
+  stock->setCurrentIndex(stock->findText("A4-3x8"));
+  ASSERT_EQ(dialog.job().inputs, numbers);
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(folder.filePath("printed.pdf"));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  ASSERT_TRUE(dialog.printOn(printer)) << dialog.messages().toStdString();
+  // 24 labels on the first page, 2 on the second.
+  constexpr int kDpi = 200;
+  const auto dots = [](double mm) { return static_cast<int>(std::lround(mm / 25.4 * kDpi)); };
+  for (const auto& [page_number, label, index] : {std::tuple{1, 0, 0}, {1, 23, 23}, {2, 1, 25}}) {
+    SCOPED_TRACE(index);
+    const QString name = QString("page%1").arg(page_number);
+    const QImage page = Rendered({"pdftoppm", "-r", QString::number(kDpi), "-gray", "-png", "-singlefile",
+                                  "-f", QString::number(page_number), "-l", QString::number(page_number),
+                                  folder.filePath("printed.pdf"), folder.filePath(name)},
+                                 folder.filePath(name + ".png"));
+    const QImage cell = page.copy(dots(label % 3 * 70.0), dots(0.5 + label / 3 * 37.0), dots(70), dots(37));
+    EXPECT_EQ(testing::Read(platform::qt::FromQImage(cell), testing::Symbology::Ean13).text,
+              WithCheckDigit(numbers[index]).toStdString());
+  }
 }
 
 // The printer the print dialog hands over, here one that prints to a PDF file.

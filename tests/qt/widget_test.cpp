@@ -394,6 +394,69 @@ TEST(BarCodeWidget, FollowsTheScreensResolution) {
   EXPECT_EQ(reading.text, "5901234123457");
 }
 
+// A screen of two device pixels to each of the widget's: the widget shows the command's 192-dpi
+// picture, pixel for pixel, at half its size in the widget's pixels; the mouse comes in twips.
+TEST(BarCodeWidget, DrawsAtTheDevicesPixels) {
+  QTemporaryDir folder;
+  const QString png = folder.filePath("command.png");
+  QProcess command;
+  // The widget was made on a screen of one device pixel to its own, with borders of 15 and 2 of
+  // them; on this screen they are twice as many pixels.
+  command.start(QUORVEL_COMMAND, {"-s", "Code39", "-d", "HIDPI-2", "--set", "Orientation=qv_90", "--dpi",
+                                  "192", "--set", "BorderLeft=30", "--set", "BorderRight=30", "--set",
+                                  "BorderTop=4", "--set", "BorderBottom=4", "-o", png});
+  ASSERT_TRUE(command.waitForFinished(10000));
+  ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+  const QImage expected = QImage(png).convertToFormat(QImage::Format_RGB32);
+
+  struct Retina : W {
+    int metric(PaintDeviceMetric metric) const override {
+      if (metric == PdmDevicePixelRatio) return 2;
+      if (metric == PdmDevicePixelRatioScaled) return 2 * static_cast<int>(devicePixelRatioFScale());
+      return W::metric(metric);
+    }
+  } widget;
+  ASSERT_EQ(widget.devicePixelRatioF(), 2.0);
+  widget.setOrientation(W::qv_90);
+  widget.SetInputAndStyle("HIDPI-2", W::qv_Code39);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  EXPECT_FLOAT_EQ(widget.control().State().TwipsPerPixelY, 7.5f);
+  EXPECT_EQ(widget.size() * 2, expected.size());
+  const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shot.size(), expected.size());
+  EXPECT_TRUE(shot == expected);
+
+  SignalLog log(widget);
+  QTest::mouseMove(widget.windowHandle(), QPoint(10, 4));
+  EXPECT_EQ(log.entries, QStringList({"MouseMove 0 0 150 60"}));
+}
+
+// On the screen the tests run on: CTest runs this once more with QT_SCALE_FACTOR=2, where a new
+// widget draws what the command draws at 192 dpi.
+TEST(BarCodeWidget, NewOnAScreenDrawsAtItsDevicePixels) {
+  W widget;
+  const double ratio = widget.devicePixelRatioF();
+  if (const QByteArray factor = qgetenv("QT_SCALE_FACTOR"); !factor.isEmpty()) {
+    ASSERT_EQ(ratio, factor.toDouble());
+  }
+  QTemporaryDir folder;
+  const QString png = folder.filePath("command.png");
+  QProcess command;
+  command.start(QUORVEL_COMMAND, {"-s", "EAN13", "-d", "590123412345", "--set", "Orientation=qv_270", "--dpi",
+                                  QString::number(widget.logicalDpiY() * ratio), "-o", png});
+  ASSERT_TRUE(command.waitForFinished(10000));
+  ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+  widget.setOrientation(W::qv_270);
+  widget.SetInputAndStyle("590123412345", W::qv_EAN_13);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  const QImage expected = QImage(png).convertToFormat(QImage::Format_RGB32);
+  const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shot.size(), expected.size());
+  EXPECT_TRUE(shot == expected);
+}
+
 } // namespace
 } // namespace quorvel::qt
 
