@@ -66,7 +66,7 @@ void PrintPostalBars(const ControlState& state, platform::Surface& printer, cons
     FillMappedBox(state, printer, c - origin_x, top, c + m - size.pixel - origin_x, bottom, size.width,
                   size.height, origin_x, origin_y, 0);
   };
-  if (state.BarCodeStyle == qv_Postnet) {
+  if (!TraitsOf(state.BarCodeStyle).four_states) {
     for (char16_t code : state.Modules) {
       const auto tall = static_cast<float>(printer.ScaleY(0.125, platform::kUnitInches, unit));
       const auto half = static_cast<float>(printer.ScaleY(0.05, platform::kUnitInches, unit));

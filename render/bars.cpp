@@ -108,7 +108,7 @@ void DrawPostalBars(ControlState& state, platform::ControlHost& host, int pixels
   for (const char16_t code : state.Modules) {
     std::int32_t upper = 0;
     std::int32_t lower = 0;
-    if (state.BarCodeStyle == qv_Postnet) {
+    if (!TraitsOf(state.BarCodeStyle).four_states) {
       upper = code != u'0' ? 0 : RoundToInt32(6 * pixel_rows);
       lower = RoundToInt32(11 * pixel_rows);
     } else {

@@ -104,7 +104,7 @@ constexpr std::array<StyleInfo, 36> kStyles{{
     {qv_PZN, "qv_PZN", "PZN", "", "code39", EncodePzn,
      {.demo_input = u"123456"}},
     {qv_RoyalMail, "qv_RoyalMail", "Royal Mail 4-State", "RM4SCC", "postal", EncodeRoyalMail,
-     {.postal = true, .least_bar_rows = 19, .demo_input = u"ROYALMAIL"}},
+     {.postal = true, .four_states = true, .least_bar_rows = 19, .demo_input = u"ROYALMAIL"}},
     {qv_UCC_EAN128, "qv_UCC_EAN128", "UCC/EAN-128", "GS1-128, EAN-128, UCC-128", "code128",
      [](ControlState& s, H& h) { EncodeCode128(s, h, true); },
      {.demo_input = u"UCC/Ean128"}},

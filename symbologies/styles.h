@@ -18,6 +18,7 @@ namespace quorvel {
 struct StyleTraits {
   const RetailGeometry* retail = nullptr; // null: not drawn as a retail UPC/EAN symbol
   bool postal = false;                    // bars a module wide with gaps of one and a half
+  bool four_states = false;               // postal bars of four states, not of two heights
   bool check_digit = false; // a number whose last digit checks the others (the command's --number)
   bool bearer = false;      // framed by bearer bars
   int least_bar_rows = 18;  // the bars' least height in pixels
