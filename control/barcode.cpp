@@ -396,7 +396,7 @@ void BarCode::RebuildBarcode() {
   } else if (IsPostalStyle(state_->BarCodeStyle)) {
     // Bars a module wide with gaps of one and a half.
     modules = static_cast<float>((static_cast<double>(length) - 1) * 1.5 + static_cast<double>(length));
-  } else if (state_->BarCodeStyle == qv_ITF) {
+  } else if (TraitsOf(state_->BarCodeStyle).bearer) {
     modules = static_cast<float>(length + 50); // the bearer frame's 25 modules a side on paper
   }
 
@@ -422,10 +422,11 @@ void BarCode::DigitAllowance() {
   const double digit = printer.ScaleX(printer.TextWidth(u"0"), printer.ScaleMode(), state_->PrinterScaleMode);
   const float allowance = static_cast<float>(digit + 2.0 * state_->PrinterLineWidth);
   if (!IsUpcEanStyle(state_->BarCodeStyle)) return;
-  const std::int32_t style = state_->BarCodeStyle;
+  const RetailGeometry& geometry = *TraitsOf(state_->BarCodeStyle).retail;
   const std::size_t length = state_->BarCodeInput.size();
-  // A trailing digit outside the bars as well: UPC-A of 11 digits, UPC-E of 7.
-  const int count = (style == qv_UPC_A && length == 11) || (style == qv_UPC_E && length == 7) ? 2 : 1;
+  // A trailing digit outside the bars as well when there is no add-on: UPC-A of 11 digits, UPC-E of 7.
+  const int count =
+      geometry.trailing_digit != 0 && length + 1 == static_cast<std::size_t>(geometry.trailing_digit) ? 2 : 1;
   state_->PrinterBarcodeWidth = state_->PrinterBarcodeWidth + static_cast<float>(count) * allowance;
 }
 
@@ -456,64 +457,9 @@ void BarCode::HostMouseUp(std::int16_t button, std::int16_t shift, float x, floa
 }
 
 std::u16string DemoInput(std::int32_t style, bool use_check_code) {
-  switch (style) {
-  case qv_ChinaPostage:
-  case qv_IATA25:
-  case qv_Industrial25:
-  case qv_Matrix25:
-  case qv_MSI_Plessey:
-    return u"12345";
-  case qv_Codabar:
-  case qv_CodabarRationalized:
-    return u"12-32.5/2+1";
-  case qv_Code11:
-    return u"1234-567";
-  case qv_Code128:
-  case qv_Code128B:
-    return u"Code128-2001";
-  case qv_Code128A:
-    return u"CODE128";
-  case qv_Code128C:
-  case qv_EAN_99:
-    return u"1234567890";
-  case qv_Code39:
-    return u"CODE 39";
-  case qv_Code39Ext:
-    return u"39 Ext";
-  case qv_Code93:
-    return u"CODE-93";
-  case qv_Code93Ext:
-    return u"Code-93";
-  case qv_DUN14:
-  case qv_UPC_A:
-    return u"1234567890101";
-  case qv_EAN_8:
-  case qv_JAN8:
-  case qv_Postnet:
-    return u"1234567";
-  case qv_EAN_13:
-  case qv_JAN13:
-    return u"123456789012";
-  case qv_Interleaved25:
-    return use_check_code ? u"12345" : u"123456";
-  case qv_ISBN:
-  case qv_ISMN:
-  case qv_ISSN:
-  case qv_OPC_Code:
-    return u"123456789";
-  case qv_ITF:
-    return u"1234567890123";
-  case qv_PZN:
-    return u"123456";
-  case qv_RoyalMail:
-    return u"ROYALMAIL";
-  case qv_UCC_EAN128:
-    return u"UCC/Ean128";
-  case qv_UPC_E:
-    return u"123456700001";
-  default:
-    return u"";
-  }
+  const StyleTraits& traits = TraitsOf(style);
+  return std::u16string(use_check_code && !traits.demo_input_checked.empty() ? traits.demo_input_checked
+                                                                             : traits.demo_input);
 }
 
 } // namespace quorvel

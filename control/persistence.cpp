@@ -1,5 +1,6 @@
 // Initialisation, and reading and writing the 35 keys of the property store.
 #include "control/barcode.h"
+#include "control/numbers.h"
 #include "core/state.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -24,33 +25,22 @@ public:
     if (const auto* f = std::get_if<float>(&value)) return *f;
     if (const auto* d = std::get_if<double>(&value)) return *d;
     if (const auto* text = std::get_if<std::u16string>(&value)) {
-      const std::string utf8 = platform::ToUtf8(*text);
-      std::size_t used = 0;
-      double number = 0;
-      try {
-        number = std::stod(utf8, &used);
-      } catch (const std::exception&) {
-        Fail("a number");
-      }
-      if (used != utf8.size()) Fail("a number");
-      return number;
+      if (const auto number = ParseNumber(platform::ToUtf8(*text))) return *number;
+      Fail("a number");
     }
     Fail("a number");
   }
 
   std::int32_t Int32(const StoredValue& value) const {
-    const double number = RoundHalfEven(Number(value));
-    if (!(number >= std::numeric_limits<std::int32_t>::min() &&
-          number <= std::numeric_limits<std::int32_t>::max()))
-      Fail("a 32-bit integer");
-    return static_cast<std::int32_t>(number);
+    const auto number = RoundToFitInt32(Number(value));
+    if (!number) Fail("a 32-bit integer");
+    return *number;
   }
 
   // The property writes refuse NaN and infinity; so does reading them.
   float Single(const StoredValue& value) const {
     const double number = Number(value);
-    if (!std::isfinite(number) || std::abs(number) > std::numeric_limits<float>::max())
-      Fail("a finite 32-bit float");
+    if (!std::isfinite(number) || BeyondSingle(number)) Fail("a finite 32-bit float");
     return static_cast<float>(number);
   }
 

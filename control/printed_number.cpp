@@ -29,9 +29,7 @@ std::string DisplayName(std::int32_t style) {
 } // namespace
 
 bool HasCheckDigit(std::int32_t style) {
-  const StyleInfo* info = FindStyle(style);
-  return info && (info->family == "ean-upc" || info->family == "ean-prefixed" || style == qv_ITF ||
-                  style == qv_DUN14);
+  return TraitsOf(style).check_digit;
 }
 
 std::optional<std::int32_t> StyleForNumber(std::string_view number) {

@@ -1,6 +1,7 @@
 #include "control/properties.h"
 
 #include "control/barcode.h"
+#include "control/numbers.h"
 #include "core/closest.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -38,17 +39,14 @@ double AsNumber(const PropertyValue& value) {
 }
 
 std::int32_t AsInt32(const PropertyValue& value) {
-  const double number = RoundHalfEven(AsNumber(value));
-  if (!(number >= std::numeric_limits<std::int32_t>::min() &&
-        number <= std::numeric_limits<std::int32_t>::max()))
-    throw Error("the value does not fit a 32-bit integer");
-  return static_cast<std::int32_t>(number);
+  const auto number = RoundToFitInt32(AsNumber(value));
+  if (!number) throw Error("the value does not fit a 32-bit integer");
+  return *number;
 }
 
 float AsSingle(const PropertyValue& value) {
   const double number = AsNumber(value);
-  if (std::isfinite(number) && std::abs(number) > std::numeric_limits<float>::max())
-    throw Error("the value does not fit a 32-bit float");
+  if (BeyondSingle(number)) throw Error("the value does not fit a 32-bit float");
   return static_cast<float>(number);
 }
 bool AsBool(const PropertyValue& value) {
@@ -183,13 +181,6 @@ std::span<const EnumConstant> StyleConstants() {
     return list;
   }();
   return constants;
-}
-
-std::optional<double> ParseNumber(std::string_view text) {
-  double number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return number;
 }
 
 [[noreturn]] void BadValue(const PropertyInfo& property, std::string_view text, const std::string& wanted) {

@@ -64,26 +64,4 @@ enum : std::int32_t { qv_3 = 3, qv_2 = 2 };
 // bcScaleModeConstants, also the unit codes of a surface's conversion.
 enum : std::int32_t { qv_Inches = 5, qv_Millimeters = 6, qv_Centimeters = 7 };
 
-inline bool IsUpcEanStyle(std::int32_t style) {
-  switch (style) {
-  case qv_EAN_8:
-  case qv_EAN_13:
-  case qv_EAN_99:
-  case qv_ISBN:
-  case qv_ISMN:
-  case qv_ISSN:
-  case qv_JAN8:
-  case qv_JAN13:
-  case qv_UPC_A:
-  case qv_UPC_E:
-    return true;
-  default:
-    return false;
-  }
-}
-
-inline bool IsPostalStyle(std::int32_t style) {
-  return style == qv_Postnet || style == qv_RoyalMail;
-}
-
 } // namespace quorvel

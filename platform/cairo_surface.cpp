@@ -3,6 +3,7 @@
 #include "platform/cairo_support.h"
 #include "platform/colour.h"
 #include "platform/error.h"
+#include "platform/page_units.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -297,9 +298,7 @@ struct CairoSurface::Impl {
   double UnitsY(double pixels) const { return pixels * tppy * units_per_twip_y; }
 
   double TwipsPer(std::int32_t unit, double twips_per_pixel, double units_per_twip) const {
-    if (unit == kUnitUser) return 1.0 / units_per_twip;
-    if (unit == kUnitPixels) return twips_per_pixel;
-    return TwipsPerRealUnit(unit);
+    return TwipsPerUnit(unit, twips_per_pixel, 1.0 / units_per_twip);
   }
 
   static SizedFont& Sized(cairo_font_face_t* font_face, double em_pixels, std::int32_t escapement) {

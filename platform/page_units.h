@@ -12,6 +12,14 @@
 
 namespace quorvel::platform {
 
+// Twips in one unit of the code on a surface of this pixel and user unit; every surface's scale
+// rests on it. An Error for a code the surface does not know.
+inline double TwipsPerUnit(std::int32_t unit, double twips_per_pixel, double twips_per_user_unit) {
+  if (unit == kUnitUser) return twips_per_user_unit;
+  if (unit == kUnitPixels) return twips_per_pixel;
+  return TwipsPerRealUnit(unit);
+}
+
 class PageUnits {
 public:
   // Device pixels per inch across and down the page.
@@ -32,8 +40,12 @@ public:
   }
 
   // Twips in one unit of the code; an Error for a code the printer does not know.
-  double TwipsPerX(std::int32_t unit) const { return TwipsPer(unit, user_twips_x_, dots_per_inch_x_); }
-  double TwipsPerY(std::int32_t unit) const { return TwipsPer(unit, user_twips_y_, dots_per_inch_y_); }
+  double TwipsPerX(std::int32_t unit) const {
+    return TwipsPerUnit(unit, kTwipsPerInch / dots_per_inch_x_, user_twips_x_);
+  }
+  double TwipsPerY(std::int32_t unit) const {
+    return TwipsPerUnit(unit, kTwipsPerInch / dots_per_inch_y_, user_twips_y_);
+  }
 
   // From the unit in use to device pixels and back.
   double DeviceX(double x) const { return x * TwipsPerX(mode_) * dots_per_inch_x_ / kTwipsPerInch; }
@@ -81,12 +93,6 @@ public:
 
 private:
   static constexpr double kTwipsPerInch = 1440;
-
-  static double TwipsPer(std::int32_t unit, double user_twips, double dots_per_inch) {
-    if (unit == kUnitUser) return user_twips;
-    if (unit == kUnitPixels) return kTwipsPerInch / dots_per_inch;
-    return TwipsPerRealUnit(unit); // an Error for a code the printer does not know
-  }
 
   static void RequireScale(double size, const std::string& page) {
     if (!std::isfinite(size) || size == 0)

@@ -178,25 +178,40 @@ std::string Describe(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
 }
 
-} // namespace
+// The rows of a picture, and which of them repeat the row above (rows of bars do): those are
+// read once.
+struct PngRows {
+  const std::uint32_t* pixels;
+  int width, height;
+  std::ptrdiff_t stride_pixels;
+  std::vector<bool> repeated;
 
-std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int height,
-                                    std::ptrdiff_t stride_pixels, double dots_per_inch) {
-  if (width <= 0 || height <= 0) throw Error("cannot encode an empty picture as PNG");
-  const auto row = [&](int y) { return pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels; };
+  const std::uint32_t* Row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels; }
+  bool Repeats(int y) const { return static_cast<bool>(repeated[static_cast<std::size_t>(y)]); }
+};
 
-  // The colours in the order met, while there are at most 256.
-  // Rows of bars repeat the row above; they are read once.
-  std::vector<bool> repeated(static_cast<std::size_t>(height));
+PngRows RowsOf(const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride_pixels) {
+  PngRows rows{pixels, width, height, stride_pixels, std::vector<bool>(static_cast<std::size_t>(height))};
   for (int y = 1; y < height; ++y)
-    repeated[y] =
-        std::memcmp(row(y), row(y - 1), static_cast<std::size_t>(width) * sizeof(std::uint32_t)) == 0;
-  const auto repeats = [&](int y) { return static_cast<bool>(repeated[y]); };
-  std::vector<std::uint32_t> palette;
+    rows.repeated[y] = std::memcmp(rows.Row(y), rows.Row(y - 1),
+                                   static_cast<std::size_t>(width) * sizeof(std::uint32_t)) == 0;
+  return rows;
+}
+
+struct PngColours {
+  std::vector<std::uint32_t> palette; // the colours in the order met, while there are at most 256
+  bool indexed = false;
+  bool black_and_white = false;
+  int bits = 8;
+};
+
+PngColours ColoursOf(const PngRows& rows) {
+  PngColours colours;
+  std::vector<std::uint32_t>& palette = colours.palette;
   std::uint32_t last = 0xFFFFFFFFu;
-  for (int y = 0; y < height && palette.size() <= 256; ++y) {
-    if (repeats(y)) continue;
-    for (const std::uint32_t* p = row(y); p != row(y) + width; ++p) {
+  for (int y = 0; y < rows.height && palette.size() <= 256; ++y) {
+    if (rows.Repeats(y)) continue;
+    for (const std::uint32_t* p = rows.Row(y); p != rows.Row(y) + rows.width; ++p) {
       const std::uint32_t rgb = *p & 0xFFFFFFu;
       if (rgb == last) continue;
       last = rgb;
@@ -206,27 +221,31 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
       }
     }
   }
-  const bool indexed = palette.size() <= 256;
-  const bool black_and_white = indexed && std::all_of(palette.begin(), palette.end(), [](std::uint32_t c) {
-                                 return c == 0 || c == 0xFFFFFFu;
-                               });
-  int bits = 8;
-  if (indexed) bits = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
-  if (black_and_white) palette = {0, 0xFFFFFFu}; // grey levels: 0 black, 1 white
+  colours.indexed = palette.size() <= 256;
+  colours.black_and_white =
+      colours.indexed &&
+      std::all_of(palette.begin(), palette.end(), [](std::uint32_t c) { return c == 0 || c == 0xFFFFFFu; });
+  if (colours.indexed)
+    colours.bits = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
+  if (colours.black_and_white) palette = {0, 0xFFFFFFu}; // grey levels: 0 black, 1 white
+  return colours;
+}
 
-  const std::size_t row_bytes =
-      indexed ? (static_cast<std::size_t>(width) * bits + 7) / 8 : width * std::size_t{3};
-  std::vector<std::uint8_t> raw((row_bytes + 1) * height);
+// The rows as PNG scanlines without a filter, each behind its filter byte.
+std::vector<std::uint8_t> Scanlines(const PngRows& rows, const PngColours& colours, std::size_t row_bytes) {
+  const int width = rows.width, bits = colours.bits;
+  const std::vector<std::uint32_t>& palette = colours.palette;
+  std::vector<std::uint8_t> raw((row_bytes + 1) * rows.height);
   std::uint8_t* out = raw.data();
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; y < rows.height; ++y) {
     *out++ = 0; // no filter
-    const std::uint32_t* p = row(y);
-    if (repeats(y)) {
+    const std::uint32_t* p = rows.Row(y);
+    if (rows.Repeats(y)) {
       std::memcpy(out, out - row_bytes - 1, row_bytes);
       out += row_bytes;
       continue;
     }
-    if (!indexed) {
+    if (!colours.indexed) {
       for (int x = 0; x < width; ++x, out += 3)
         out[0] = static_cast<std::uint8_t>(p[x] >> 16), out[1] = static_cast<std::uint8_t>(p[x] >> 8),
         out[2] = static_cast<std::uint8_t>(p[x]);
@@ -246,6 +265,21 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
     }
     out += row_bytes;
   }
+  return raw;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int height,
+                                    std::ptrdiff_t stride_pixels, double dots_per_inch) {
+  if (width <= 0 || height <= 0) throw Error("cannot encode an empty picture as PNG");
+  const PngRows rows = RowsOf(pixels, width, height, stride_pixels);
+  const PngColours colours = ColoursOf(rows);
+  const bool indexed = colours.indexed, black_and_white = colours.black_and_white;
+  const int bits = colours.bits;
+  const std::size_t row_bytes =
+      indexed ? (static_cast<std::size_t>(width) * bits + 7) / 8 : width * std::size_t{3};
+  std::vector<std::uint8_t> raw = Scanlines(rows, colours, row_bytes);
 
   std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> chunk;
@@ -279,14 +313,14 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
     emit("pHYs");
   }
   if (indexed && !black_and_white) {
-    for (const std::uint32_t rgb : palette)
+    for (const std::uint32_t rgb : colours.palette)
       chunk.insert(chunk.end(), {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                                  static_cast<std::uint8_t>(rgb)});
     emit("PLTE");
   }
   const std::size_t row_length = row_bytes + 1;
   if (indexed && row_length >= 3 && row_length <= kLongestCopy)
-    chunk = RowPacker().Pack(raw, row_length, repeated);
+    chunk = RowPacker().Pack(raw, row_length, rows.repeated);
   else
     chunk = Deflate(raw);
   if (chunk.empty())

@@ -4,6 +4,7 @@
 #include "print/printer_geometry.h"
 #include "print/upc_ean_printer.h"
 #include "render/text.h"
+#include "symbologies/styles.h"
 
 #include <string_view>
 
@@ -65,7 +66,7 @@ void PrintPostalBars(const ControlState& state, platform::Surface& printer, cons
     FillMappedBox(state, printer, c - origin_x, top, c + m - size.pixel - origin_x, bottom, size.width,
                   size.height, origin_x, origin_y, 0);
   };
-  if (state.BarCodeStyle == qv_Postnet) {
+  if (!TraitsOf(state.BarCodeStyle).four_states) {
     for (char16_t code : state.Modules) {
       const auto tall = static_cast<float>(printer.ScaleY(0.125, platform::kUnitInches, unit));
       const auto half = static_cast<float>(printer.ScaleY(0.05, platform::kUnitInches, unit));
@@ -129,7 +130,7 @@ void RenderToPrinter(ControlState& state, platform::ControlHost& host, float x, 
   platform::Surface& printer = *state.PrinterObj;
   const std::int32_t unit = printer.ScaleMode();
   // For ITF the bars start after the frame's margin, so that the frame's outer left edge is at x.
-  const float left = state.BarCodeStyle == qv_ITF ? x + kFrameMargin * state.PrinterLineWidth : x;
+  const float left = TraitsOf(state.BarCodeStyle).bearer ? x + kFrameMargin * state.PrinterLineWidth : x;
   const auto origin_x = static_cast<float>(printer.ScaleX(left, state.PrinterScaleMode, unit));
   const auto origin_y = static_cast<float>(printer.ScaleY(y, state.PrinterScaleMode, unit));
 
@@ -152,7 +153,7 @@ void RenderToPrinter(ControlState& state, platform::ControlHost& host, float x, 
     return;
   }
   const float last_module = PrintBars(state, printer, size, bar_height, origin_x, origin_y);
-  if (state.BarCodeStyle == qv_ITF)
+  if (TraitsOf(state.BarCodeStyle).bearer)
     PrintBearerFrame(state, printer, size, last_module, bar_height, origin_x, origin_y);
 }
 

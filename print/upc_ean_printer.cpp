@@ -6,7 +6,6 @@
 #include "render/retail_text.h"
 #include "render/text.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,53 +13,13 @@ namespace quorvel {
 
 namespace {
 
-// Lengths and positions in modules from the first module of the symbol.
-struct RetailPrintLayout {
-  bool leading_digit = true;
-  std::array<ModuleRange, 4> long_bars{}; // these modules reach down between the digits
-  int main_modules = 95;
-  int digits_per_group = 6;
-  float group_span = 40;
-  float first_group = 4.5f;
-  float second_group = 50.5f; // 0: no second group
-  int trailing_digit = 0;     // position in DisplayText; 0: none
-  float add_on_at = 105;
-  int add_on_from = 14; // position in BarCodeOutput
-};
+// On paper a digit group starts half a module past its module.
+float GroupStart(int module) {
+  return static_cast<float>(module) + 0.5f;
+}
 
-RetailPrintLayout LayoutOf(const ControlState& state) {
-  const bool one_pixel = state.AutoSize == qv_OnePixel;
-  switch (state.BarCodeStyle) {
-  case qv_EAN_8:
-  case qv_JAN8:
-    return {.leading_digit = false,
-            .long_bars = {{{1, 3}, {33, 33}, {35, 35}, {65, 67}}},
-            .main_modules = 67,
-            .digits_per_group = 4,
-            .group_span = 26,
-            .second_group = 36.5f,
-            .add_on_at = 77,
-            .add_on_from = 9};
-  case qv_UPC_A:
-    // With one pixel per module the encoder leaves 14 modules before the add-on, not 10.
-    return {.long_bars = {{{1, 10}, {47, 47}, {49, 49}, {86, 95}}},
-            .digits_per_group = 5,
-            .group_span = 33,
-            .first_group = 11.5f,
-            .trailing_digit = 12,
-            .add_on_at = one_pixel ? 109.0f : 105.0f,
-            .add_on_from = 13};
-  case qv_UPC_E:
-    return {.long_bars = {{{1, 3}, {47, 51}}},
-            .main_modules = 51,
-            .group_span = 42,
-            .second_group = 0,
-            .trailing_digit = 8,
-            .add_on_at = one_pixel ? 65.0f : 61.0f,
-            .add_on_from = 9};
-  default: // the EAN-13 family
-    return {.long_bars = {{{1, 3}, {47, 47}, {49, 49}, {93, 95}}}};
-  }
+int AddOnAt(const ControlState& state, const RetailGeometry& geometry) {
+  return state.AutoSize == qv_OnePixel ? geometry.add_on_at_one_pixel : geometry.add_on_at;
 }
 
 class RetailPrinter {
@@ -77,10 +36,10 @@ public:
     MeasureTextInk(state_, host_, &printer_);
     EnsureMinimumExtent(state_, host_);
 
-    layout_ = LayoutOf(state_);
+    layout_ = TraitsOf(state_.BarCodeStyle).retail;
     const float m = size_.module;
     symbol_x_ =
-        layout_.leading_digit ? origin_x_ + static_cast<float>(printer_.TextWidth(u"0")) + 2 * m : origin_x_;
+        layout_->leading_digit ? origin_x_ + static_cast<float>(printer_.TextWidth(u"0")) + 2 * m : origin_x_;
     lift_ = BookLabel(state_.BarCodeStyle).empty() ? 0 : m + state_.PrinterInkHeight;
     base_ = origin_y_ + size_.height - state_.PrinterInkHeight;
 
@@ -101,8 +60,8 @@ private:
     for (std::size_t i = 0; i < state_.Modules.size(); ++i) {
       const int k = static_cast<int>(i) + 1;
       float bar_top = top, bar_bottom = long_bottom;
-      if (!IsLongBar(layout_.long_bars, k)) {
-        if (k < layout_.main_modules)
+      if (!IsLongBar(*layout_, k)) {
+        if (k < layout_->main_modules)
           bar_bottom = base_ - 1.5f * m;
         else
           bar_top = top + state_.PrinterInkHeight + m; // the add-on's digits stand above its bars
@@ -125,8 +84,9 @@ private:
     if (group.empty()) return;
     const float m = size_.module;
     const auto last_width = static_cast<float>(printer_.TextWidth(group.substr(group.size() - 1)));
-    const float pitch =
-        group.size() > 1 ? (layout_.group_span * m - last_width) / static_cast<float>(group.size() - 1) : 0;
+    const float pitch = group.size() > 1 ? (static_cast<float>(layout_->group_span) * m - last_width) /
+                                               static_cast<float>(group.size() - 1)
+                                         : 0;
     for (std::size_t i = 0; i < group.size(); ++i)
       PrintAt(symbol_x_ + start * m + pitch * static_cast<float>(i), top, group.substr(i, 1));
   }
@@ -137,30 +97,30 @@ private:
     // The digits' ink begins one module below base.
     const float top = base_ - state_.PrinterInkTop + m;
     std::size_t next = 1;
-    if (layout_.leading_digit) {
+    if (layout_->leading_digit) {
       PrintAt(origin_x_, top, Part(text, 1, 1));
       next = 2;
     }
-    const auto per_group = static_cast<std::size_t>(layout_.digits_per_group);
-    PrintGroup(Part(text, next, per_group), layout_.first_group, top);
-    if (layout_.second_group > 0)
-      PrintGroup(Part(text, next + per_group, per_group), layout_.second_group, top);
-    if (layout_.trailing_digit > 0)
-      PrintAt(symbol_x_ + static_cast<float>(layout_.main_modules + 2) * m, top,
-              Part(text, static_cast<std::size_t>(layout_.trailing_digit), 1));
+    const auto per_group = static_cast<std::size_t>(layout_->digits_per_group);
+    PrintGroup(Part(text, next, per_group), GroupStart(layout_->first_group), top);
+    if (layout_->second_group > 0)
+      PrintGroup(Part(text, next + per_group, per_group), GroupStart(layout_->second_group), top);
+    if (layout_->trailing_digit > 0)
+      PrintAt(symbol_x_ + static_cast<float>(layout_->main_modules + 2) * m, top,
+              Part(text, static_cast<std::size_t>(layout_->trailing_digit), 1));
   }
 
   void PrintAddOnText() {
     const std::u16string_view output = state_.BarCodeOutput;
     const std::u16string_view add_on =
-        TrimSpaces(Part(output, static_cast<std::size_t>(layout_.add_on_from), output.size()));
+        TrimSpaces(Part(output, static_cast<std::size_t>(layout_->add_on_from), output.size()));
     // Its ink begins at the top of the bars.
     const float top = origin_y_ - state_.PrinterInkTop + lift_;
     printer_.SetCurrentY(top);
     if (add_on.empty()) return;
     const float m = size_.module;
-    const float modules = add_on.size() == 2 ? 20 : 47;
-    PrintAt(symbol_x_ + layout_.add_on_at * m +
+    const float modules = add_on.size() == 2 ? kAddOn2Modules : kAddOn5Modules;
+    PrintAt(symbol_x_ + static_cast<float>(AddOnAt(state_, *layout_)) * m +
                 (modules * m - static_cast<float>(printer_.TextWidth(add_on))) / 2,
             top, add_on);
   }
@@ -171,7 +131,8 @@ private:
     if (label.empty()) return;
     const std::u16string line = std::u16string(label) + u" " + state_.ISBNOutput;
     const auto width = static_cast<float>(printer_.TextWidth(u"ISBN " + state_.ISBNOutput));
-    PrintAt(symbol_x_ + (95 * size_.module - width) / 2, origin_y_ - state_.PrinterInkTop, line);
+    PrintAt(symbol_x_ + (kBookLineModules * size_.module - width) / 2, origin_y_ - state_.PrinterInkTop,
+            line);
   }
 
   ControlState& state_;
@@ -179,7 +140,7 @@ private:
   platform::Surface& printer_;
   float origin_x_, origin_y_;
   PrinterMeasures size_{};
-  RetailPrintLayout layout_{};
+  const RetailGeometry* layout_ = nullptr;
   float symbol_x_ = 0, lift_ = 0, base_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 #include <quorvel/quorvel.h>
+#include <quorvel/version.h>
 #include <string>
 #include <utility>
 
@@ -78,13 +79,7 @@ py::object BytesOrNone(const std::vector<std::uint8_t>& bytes) {
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-} // namespace
-
-PYBIND11_MODULE(_quorvel, m) {
-  m.doc() = "Barcodes from a style and data, as pictures and printed pages.";
-  m.attr("__version__") = QUORVEL_VERSION;
-  py::register_exception<quorvel::Error>(m, "Error");
-  m.def("picture_formats", &Symbol::PictureFormats, "The formats picture() and save() know.");
+void DefineStyles(py::module_& m) {
   m.def(
       "styles",
       [] {
@@ -101,17 +96,11 @@ PYBIND11_MODULE(_quorvel, m) {
       },
       "The 36 styles in the order of their numbers, each a dict of number, name (the constant, "
       "'qv_EAN_13'), display_name ('EAN-13') and aliases (['EAN']). Symbol takes any of the names.");
+}
 
-  const quorvel::PrintSettings defaults;
-  const auto at = py::arg("at") = std::pair(defaults.x_mm, defaults.y_mm);
-  const auto module = py::arg("module") = defaults.module_mm;
-  const auto height = py::arg("height") = defaults.height_mm;
-  const auto page = py::arg("page") = std::pair(defaults.page_width_mm, defaults.page_height_mm);
-  const auto dpi = py::arg("dpi") = defaults.dots_per_inch;
-
-  py::class_<Symbol>(m, "Symbol",
-                     "A barcode of a style holding data; settings are the control's properties by name "
-                     "as keyword arguments: Symbol('EAN13', '400638133393', BarsColor='#003366').")
+// Making a symbol and writing its settings.
+void DefineMaking(py::class_<Symbol>& symbol) {
+  symbol
       .def(py::init(&Make), py::arg("style"), py::arg("data") = "", py::kw_only(),
            py::arg("as_control_input") = false,
            "A symbol of the style (a name such as 'EAN13', 'UPC-A', 'GS1-128', or its number) holding "
@@ -150,7 +139,12 @@ PYBIND11_MODULE(_quorvel, m) {
       .def("get", &Symbol::Get, py::arg("name"),
            "A property of the control by name, as text in the form set() takes.")
       .def("resize", &Symbol::Resize, py::arg("width"), py::arg("height"),
-           "The control's extent in pixels of 96 dpi; with AutoSize on the control keeps its own length.")
+           "The control's extent in pixels of 96 dpi; with AutoSize on the control keeps its own length.");
+}
+
+// What the control built, as read-only properties; style and data also set.
+void DefineReading(py::class_<Symbol>& symbol) {
+  symbol
       .def_property(
           "style", &Symbol::Style, [](Symbol& s, const py::object& style) { s.SetStyle(StyleText(style)); },
           "The style's number; set it by name or number.")
@@ -168,7 +162,11 @@ PYBIND11_MODULE(_quorvel, m) {
       .def_property_readonly("isbn_line", &Symbol::IsbnLine,
                              "ISBNOutput, the ten-character book number line.")
       .def_property_readonly("country", &Symbol::Country, "UpcEanCountry, from the number's prefix.")
-      .def_property_readonly("modules", &Symbol::Modules, "The narrow modules: '1' bar, '0' space.")
+      .def_property_readonly("modules", &Symbol::Modules, "The narrow modules: '1' bar, '0' space.");
+}
+
+void DefinePictures(py::class_<Symbol>& symbol) {
+  symbol
       .def(
           "picture",
           [](const Symbol& s, const std::string& format) { return BytesOrNone(s.Picture(format)); },
@@ -186,7 +184,19 @@ PYBIND11_MODULE(_quorvel, m) {
           "The picture as PDF: the same boxes, its text as text; None when rejected.")
       .def("save", &Symbol::Save, py::arg("path"),
            "Writes the picture in the format of the file's extension, whole or not at all; False, and "
-           "no file, when rejected.")
+           "no file, when rejected.");
+}
+
+// Pages at the printed sizes; the keyword arguments default to the facade's print settings.
+void DefinePrinting(py::class_<Symbol>& symbol) {
+  const quorvel::PrintSettings defaults;
+  const auto at = py::arg("at") = std::pair(defaults.x_mm, defaults.y_mm);
+  const auto module = py::arg("module") = defaults.module_mm;
+  const auto height = py::arg("height") = defaults.height_mm;
+  const auto page = py::arg("page") = std::pair(defaults.page_width_mm, defaults.page_height_mm);
+  const auto dpi = py::arg("dpi") = defaults.dots_per_inch;
+
+  symbol
       .def(
           "print",
           [](Symbol& s, const std::filesystem::path& path, std::pair<double, double> at, double module,
@@ -218,7 +228,11 @@ PYBIND11_MODULE(_quorvel, m) {
           py::arg("queue") = "", py::kw_only(), at, module, height, page, dpi,
           "Prints the page print() makes on a print queue (the default queue when none is named) and "
           "waits for the job: a dict of its id, state ('done', 'failed', 'waiting') and the queue's "
-          "reason; None when rejected.")
+          "reason; None when rejected.");
+}
+
+void DefineCopies(py::class_<Symbol>& symbol) {
+  symbol
       .def(
           "__copy__", [](const Symbol& s) { return Symbol(s); },
           "A symbol of its own with the same properties.")
@@ -229,4 +243,23 @@ PYBIND11_MODULE(_quorvel, m) {
         return "quorvel.Symbol(" + py::repr(py::str(s.StyleName())).cast<std::string>() + ", " +
                py::repr(py::str(s.Data())).cast<std::string>() + ")";
       });
+}
+
+} // namespace
+
+PYBIND11_MODULE(_quorvel, m) {
+  m.doc() = "Barcodes from a style and data, as pictures and printed pages.";
+  m.attr("__version__") = QUORVEL_VERSION;
+  py::register_exception<quorvel::Error>(m, "Error");
+  m.def("picture_formats", &Symbol::PictureFormats, "The formats picture() and save() know.");
+  DefineStyles(m);
+  py::class_<Symbol> symbol(
+      m, "Symbol",
+      "A barcode of a style holding data; settings are the control's properties by name "
+      "as keyword arguments: Symbol('EAN13', '400638133393', BarsColor='#003366').");
+  DefineMaking(symbol);
+  DefineReading(symbol);
+  DefinePictures(symbol);
+  DefinePrinting(symbol);
+  DefineCopies(symbol);
 }

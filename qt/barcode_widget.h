@@ -9,6 +9,7 @@
 #include <memory>
 #include <quorvel/control/barcode.h>
 #include <quorvel/core/constants.h>
+#include <quorvel/version.h>
 
 class QSettings;
 
@@ -24,7 +25,7 @@ namespace quorvel::qt {
 // the methods report them as quorvel::Error.
 class BarCodeWidget : public QWidget {
   Q_OBJECT
-  Q_CLASSINFO("Version", "0.1.0")
+  Q_CLASSINFO("Version", QUORVEL_VERSION)
 
 public:
   // The control's enumerations, named as the control names them and checked against its tables.

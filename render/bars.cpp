@@ -2,6 +2,7 @@
 
 #include "platform/surface.h"
 #include "render/geometry.h"
+#include "symbologies/styles.h"
 
 namespace quorvel {
 
@@ -89,7 +90,7 @@ void DrawBars(ControlState& state, platform::ControlHost& host, int pixels_per_m
       x = RoundToInt32(x + pixels * twips_per_pixel);
     }
   }
-  if (state.BarCodeStyle == qv_ITF) {
+  if (TraitsOf(state.BarCodeStyle).bearer) {
     // Over the whole length of the surface, borders included.
     const platform::Surface& surface = host.ControlSurface();
     const std::int32_t length =
@@ -107,7 +108,7 @@ void DrawPostalBars(ControlState& state, platform::ControlHost& host, int pixels
   for (const char16_t code : state.Modules) {
     std::int32_t upper = 0;
     std::int32_t lower = 0;
-    if (state.BarCodeStyle == qv_Postnet) {
+    if (!TraitsOf(state.BarCodeStyle).four_states) {
       upper = code != u'0' ? 0 : RoundToInt32(6 * pixel_rows);
       lower = RoundToInt32(11 * pixel_rows);
     } else {

@@ -1,6 +1,7 @@
 #include "render/geometry.h"
 
 #include "platform/surface.h"
+#include "symbologies/styles.h"
 
 #include <algorithm>
 
@@ -65,10 +66,7 @@ void ApplyBarcodeThickness(ControlState& state, platform::ControlHost& host, flo
 }
 
 void EnsureMinimumExtent(ControlState& state, platform::ControlHost& host) {
-  int bar_rows = 18;
-  if (state.BarCodeStyle == qv_ITF) bar_rows = 21;
-  if (state.BarCodeStyle == qv_Postnet) bar_rows = 12;
-  if (state.BarCodeStyle == qv_RoyalMail) bar_rows = 19;
+  const int bar_rows = TraitsOf(state.BarCodeStyle).least_bar_rows;
   double minimum = RoundHalfEven(state.TwipsPerPixelY * bar_rows);
   if (state.IncludeText != qv_None) {
     const int gap = std::clamp<int>(state.InkTop, 2, 5);

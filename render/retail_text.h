@@ -2,38 +2,17 @@
 #pragma once
 
 #include "core/state.h"
+#include "symbologies/styles.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace quorvel {
 
-// Modules first to last, 1-based, both included.
-struct ModuleRange {
-  int first, last;
-};
-
-// The guard bars (and for UPC-A the outer digits' bars) that reach down between the digits.
-inline bool IsLongBar(const std::array<ModuleRange, 4>& long_bars, int module) {
-  for (const ModuleRange& range : long_bars)
-    if (module >= range.first && module <= range.last) return true;
-  return false;
-}
-
 // "ISBN", "ISMN" or "ISSN" for the book and serial styles; empty for the others.
 inline std::u16string_view BookLabel(std::int32_t style) {
-  switch (style) {
-  case qv_ISBN:
-    return u"ISBN";
-  case qv_ISMN:
-    return u"ISMN";
-  case qv_ISSN:
-    return u"ISSN";
-  default:
-    return {};
-  }
+  return TraitsOf(style).label;
 }
 
 // Characters from a 1-based position; fewer when the text is shorter.

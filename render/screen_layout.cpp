@@ -7,6 +7,7 @@
 #include "render/text.h"
 #include "render/upc_ean_layout.h"
 #include "symbologies/country.h"
+#include "symbologies/styles.h"
 
 #include <algorithm>
 #include <cmath>

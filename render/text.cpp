@@ -3,6 +3,7 @@
 #include "render/bars.h"
 #include "render/font_scope.h"
 #include "render/geometry.h"
+#include "symbologies/styles.h"
 
 #include <algorithm>
 #include <array>
@@ -45,36 +46,6 @@ platform::Surface& Target(platform::ControlHost& host, platform::Surface* printe
 
 bool IsBlank(std::u16string_view text) {
   return text.find_first_not_of(u' ') == std::u16string_view::npos;
-}
-
-struct DigitSample {
-  std::u16string_view zeros;
-  int modules;
-};
-
-bool DigitSampleOf(std::int32_t style, DigitSample& sample) {
-  switch (style) {
-  case qv_EAN_8:
-  case qv_JAN8:
-    sample = {u"0000", 25};
-    return true;
-  case qv_EAN_13:
-  case qv_EAN_99:
-  case qv_ISBN:
-  case qv_ISMN:
-  case qv_ISSN:
-  case qv_JAN13:
-    sample = {u"000000", 39};
-    return true;
-  case qv_UPC_A:
-    sample = {u"00000", 34};
-    return true;
-  case qv_UPC_E:
-    sample = {u"000000", 45};
-    return true;
-  default:
-    return false;
-  }
 }
 
 struct DigitFitKey {
@@ -260,8 +231,9 @@ void OutputText(ControlState& state, platform::ControlHost& host, std::u16string
 }
 
 void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platform::Surface* printer) {
-  DigitSample sample;
-  if (!DigitSampleOf(state.BarCodeStyle, sample)) return;
+  const RetailGeometry* geometry = TraitsOf(state.BarCodeStyle).retail;
+  if (geometry == nullptr) return;
+  const std::u16string zeros(static_cast<std::size_t>(geometry->fit_digits), u'0');
   platform::Surface& target = Target(host, printer);
   const platform::FontRef font = target.GetFont();
   const FontSizeScope noted(font);
@@ -271,13 +243,12 @@ void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platfo
                             : host.ControlSurface().ScaleX(PixelsPerModule(state), platform::kUnitPixels,
                                                            state.PrinterScaleMode);
   const double target_width =
-      target.ScaleX(module * sample.modules, state.PrinterScaleMode, target.ScaleMode());
+      target.ScaleX(module * geometry->fit_modules, state.PrinterScaleMode, target.ScaleMode());
   const double allowed = target_width + kFitTolerance * std::max(1.0, std::abs(target_width));
 
   // The answer depends on nothing but the measure, the font and the width allowed: it is kept.
   const std::string measure = target.TextMeasureKey();
-  DigitFitKey key{measure, font->Name(), font->Weight(), font->Italic(), std::u16string(sample.zeros),
-                  allowed};
+  DigitFitKey key{measure, font->Name(), font->Weight(), font->Italic(), zeros, allowed};
   if (!measure.empty()) {
     const std::lock_guard lock(digit_fits_mutex);
     if (const auto found = digit_fits.find(key); found != digit_fits.end()) {
@@ -290,7 +261,7 @@ void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platfo
     previous = size;
     size = static_cast<float>(static_cast<double>(size) + 0.1);
     font->SetSize(size);
-  } while (target.TextWidth(sample.zeros) <= allowed && size < kLargestDigitFontPoints);
+  } while (target.TextWidth(zeros) <= allowed && size < kLargestDigitFontPoints);
   state.PrinterDigitFontSize = previous;
   if (!measure.empty()) {
     const std::lock_guard lock(digit_fits_mutex);

@@ -7,7 +7,6 @@
 #include "render/retail_text.h"
 #include "render/text.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -17,59 +16,18 @@ namespace {
 
 // Positions and widths in pixels from the symbol's start, for p pixels per module.
 struct RetailLayout {
-  bool leading_digit = true;
-  std::array<ModuleRange, 4> long_bars{}; // bars of runs ending at these modules reach down
-  int main_modules = 95;
-  int digits_per_group = 6;
-  int first_group = 0;
-  int second_group = 0; // 0: no second group
-  int group_width = 0;
-  int trailing_digit = 0; // position in DisplayText; 0: none
-  int trailing_at = 0;
-  int add_on_from = 0; // position in BarCodeOutput
-  int add_on_at = 0;
+  const RetailGeometry& modules;
+  int first_group, second_group, group_width, trailing_at, add_on_at;
 };
 
 RetailLayout LayoutOf(std::int32_t style, int p) {
-  switch (style) {
-  case qv_EAN_8:
-  case qv_JAN8:
-    return {.leading_digit = false,
-            .long_bars = {{{1, 3}, {33, 33}, {35, 35}, {65, 67}}},
-            .main_modules = 67,
-            .digits_per_group = 4,
-            .first_group = 4 * p + 1,
-            .second_group = 36 * p + 1,
-            .group_width = 26 * p,
-            .add_on_from = 9,
-            .add_on_at = 77 * p};
-  case qv_UPC_A:
-    return {.long_bars = {{{1, 10}, {47, 47}, {49, 49}, {86, 95}}},
-            .digits_per_group = 5,
-            .first_group = 11 * p + 1,
-            .second_group = 50 * p + 1,
-            .group_width = 33 * p,
-            .trailing_digit = 12,
-            .trailing_at = 96 * p + 3,
-            .add_on_from = 13,
-            .add_on_at = p == 2 ? 210 : 109};
-  case qv_UPC_E:
-    return {.long_bars = {{{1, 3}, {47, 51}}},
-            .main_modules = 51,
-            .first_group = 4 * p + 1,
-            .group_width = 42 * p,
-            .trailing_digit = 8,
-            .trailing_at = 52 * p + 3,
-            .add_on_from = 9,
-            .add_on_at = p == 2 ? 122 : 65};
-  default: // the EAN-13 family
-    return {.long_bars = {{{1, 3}, {47, 47}, {49, 49}, {93, 95}}},
-            .first_group = 4 * p + 1,
-            .second_group = 50 * p + 1,
-            .group_width = 40 * p,
-            .add_on_from = 14,
-            .add_on_at = 105 * p};
-  }
+  const RetailGeometry& g = *TraitsOf(style).retail;
+  return {g,
+          g.first_group * p + 1,
+          g.second_group * p + 1,
+          g.group_span * p,
+          (g.main_modules + 1) * p + 3,
+          p == 1 ? g.add_on_at_one_pixel : g.add_on_at * p};
 }
 
 class RetailPainter {
@@ -99,6 +57,81 @@ private:
   platform::Surface& surface_;
 };
 
+// The bars: the guards and the add-on's reach down between the digits, the add-on's stand below its digits.
+void DrawRetailBars(ControlState& state, platform::ControlHost& host, const RetailGeometry& geometry, int p,
+                    double xs, double label_shift, double bar_length) {
+  platform::Surface& surface = host.ControlSurface();
+  const double tppx = state.TwipsPerPixelX;
+  const double tppy = state.TwipsPerPixelY;
+  const std::u16string modules = state.Modules;
+  ModulesToRuns(state);
+  const std::u16string runs = std::move(state.Modules);
+  state.Modules = modules;
+  const double top = state.BorderTop + label_shift;
+  const std::int32_t long_bottom =
+      state.BorderTop + RoundToInt32((state.InkHeight + state.InkTop) * tppy / 2 + bar_length);
+  const std::int32_t data_bottom = state.BorderTop + RoundToInt32(bar_length - tppy);
+  const std::int32_t add_on_top = state.BorderTop + RoundToInt32((state.InkHeight + 2) * tppy + label_shift);
+  std::int32_t x = RoundToInt32(xs);
+  bool bar = true;
+  int module = 0;
+  for (const char16_t run : runs) {
+    if (run == 0) continue;
+    module += run;
+    std::int32_t y1 = RoundToInt32(top), y2 = data_bottom;
+    if (IsLongBar(geometry, module)) {
+      y2 = long_bottom;
+    } else if (module > geometry.main_modules) {
+      y1 = add_on_top;
+      y2 = long_bottom;
+    }
+    std::int32_t x1 = x, x2 = RoundToInt32((run * p - 1) * tppx + x);
+    RotateLine(state, host, x1, y1, x2, y2);
+    if (bar) surface.FillBox(x1, y1, x2, y2, state.BarsColor);
+    x = RoundToInt32(x + run * p * tppx);
+    bar = !bar;
+  }
+}
+
+void DrawRetailText(ControlState& state, platform::ControlHost& host, const RetailLayout& layout, int p,
+                    double xs, double label_shift, double bar_length) {
+  platform::Surface& surface = host.ControlSurface();
+  const double tppx = state.TwipsPerPixelX;
+  const double tppy = state.TwipsPerPixelY;
+  // Digits: their ink starts two pixels below the data bars' room and ends on the bottom border.
+  RetailPainter painter(state, host);
+  const std::u16string_view digits = state.DisplayText;
+  const double digit_y = bar_length - (state.InkTop - 2) * tppy + state.BorderTop;
+  if (layout.modules.leading_digit) painter.Print(state.BorderLeft, digit_y, Part(digits, 1, 1));
+  const std::size_t group_from = layout.modules.leading_digit ? 2 : 1;
+  const std::size_t group_size = static_cast<std::size_t>(layout.modules.digits_per_group);
+  const double group_width = layout.group_width * tppx;
+  painter.PrintGroup(Part(digits, group_from, group_size), layout.first_group * tppx + xs, group_width,
+                     digit_y);
+  if (layout.modules.second_group != 0)
+    painter.PrintGroup(Part(digits, group_from + group_size, group_size), layout.second_group * tppx + xs,
+                       group_width, digit_y);
+  if (layout.modules.trailing_digit != 0)
+    painter.Print(layout.trailing_at * tppx + xs, digit_y,
+                  Part(digits, static_cast<std::size_t>(layout.modules.trailing_digit), 1));
+
+  // Add-on digits, in the gap above their bars.
+  const std::u16string_view add_on = TrimSpaces(Part(
+      state.BarCodeOutput, static_cast<std::size_t>(layout.modules.add_on_from), std::u16string_view::npos));
+  if (!add_on.empty()) {
+    const double add_on_width = (add_on.size() == 2 ? kAddOn2Modules : kAddOn5Modules) * p * tppx;
+    painter.Print(layout.add_on_at * tppx + xs + (add_on_width - surface.TextWidth(add_on)) / 2,
+                  state.BorderTop + label_shift - state.InkTop * tppy, add_on);
+  }
+
+  // The book number above the bars, centred as if it always began with "ISBN ".
+  if (const std::u16string label(BookLabel(state.BarCodeStyle)); !label.empty()) {
+    const double width = surface.TextWidth(u"ISBN " + state.ISBNOutput);
+    painter.Print((kBookLineModules * p * tppx - width) / 2 + xs, state.BorderTop - state.InkTop * tppy,
+                  label + u" " + state.ISBNOutput);
+  }
+}
+
 } // namespace
 
 void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host) {
@@ -108,10 +141,12 @@ void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host) {
   const double tppy = state.TwipsPerPixelY;
   const RetailLayout layout = LayoutOf(state.BarCodeStyle, p);
 
-  const double lead_room = layout.leading_digit ? RoundHalfEven(2 * p * tppx + surface.TextWidth(u"0")) : 0;
+  const double lead_room =
+      layout.modules.leading_digit ? RoundHalfEven(2 * p * tppx + surface.TextWidth(u"0")) : 0;
   double trailing_room = 0;
-  if ((state.BarCodeStyle == qv_UPC_A && state.BarCodeOutput.size() <= 12) ||
-      (state.BarCodeStyle == qv_UPC_E && state.BarCodeOutput.size() <= 8))
+  // Room for the digit right of the bars when there is no add-on.
+  if (layout.modules.trailing_digit != 0 &&
+      state.BarCodeOutput.size() <= static_cast<std::size_t>(layout.modules.trailing_digit))
     trailing_room = lead_room;
   const double xs = state.BorderLeft + lead_room;
   const FontSizeScope font_size(surface.GetFont());
@@ -129,71 +164,8 @@ void RenderUpcEanStandard(ControlState& state, platform::ControlHost& host) {
                      static_cast<float>(tppx * (static_cast<double>(state.Modules.size()) * p) + xs +
                                         trailing_room + state.BorderRight));
 
-  // Bars.
-  {
-    const std::u16string modules = state.Modules;
-    ModulesToRuns(state);
-    const std::u16string runs = std::move(state.Modules);
-    state.Modules = modules;
-    const double top = state.BorderTop + label_shift;
-    const std::int32_t long_bottom =
-        state.BorderTop + RoundToInt32((state.InkHeight + state.InkTop) * tppy / 2 + bar_length);
-    const std::int32_t data_bottom = state.BorderTop + RoundToInt32(bar_length - tppy);
-    const std::int32_t add_on_top =
-        state.BorderTop + RoundToInt32((state.InkHeight + 2) * tppy + label_shift);
-    std::int32_t x = RoundToInt32(xs);
-    bool bar = true;
-    int module = 0;
-    for (const char16_t run : runs) {
-      if (run == 0) continue;
-      module += run;
-      std::int32_t y1 = RoundToInt32(top), y2 = data_bottom;
-      if (IsLongBar(layout.long_bars, module)) {
-        y2 = long_bottom;
-      } else if (module > layout.main_modules) {
-        y1 = add_on_top;
-        y2 = long_bottom;
-      }
-      std::int32_t x1 = x, x2 = RoundToInt32((run * p - 1) * tppx + x);
-      RotateLine(state, host, x1, y1, x2, y2);
-      if (bar) surface.FillBox(x1, y1, x2, y2, state.BarsColor);
-      x = RoundToInt32(x + run * p * tppx);
-      bar = !bar;
-    }
-  }
-
-  // Digits: their ink starts two pixels below the data bars' room and ends on the bottom border.
-  RetailPainter painter(state, host);
-  const std::u16string_view digits = state.DisplayText;
-  const double digit_y = bar_length - (state.InkTop - 2) * tppy + state.BorderTop;
-  if (layout.leading_digit) painter.Print(state.BorderLeft, digit_y, Part(digits, 1, 1));
-  const std::size_t group_from = layout.leading_digit ? 2 : 1;
-  const std::size_t group_size = static_cast<std::size_t>(layout.digits_per_group);
-  const double group_width = layout.group_width * tppx;
-  painter.PrintGroup(Part(digits, group_from, group_size), layout.first_group * tppx + xs, group_width,
-                     digit_y);
-  if (layout.second_group != 0)
-    painter.PrintGroup(Part(digits, group_from + group_size, group_size), layout.second_group * tppx + xs,
-                       group_width, digit_y);
-  if (layout.trailing_digit != 0)
-    painter.Print(layout.trailing_at * tppx + xs, digit_y,
-                  Part(digits, static_cast<std::size_t>(layout.trailing_digit), 1));
-
-  // Add-on digits, in the gap above their bars.
-  const std::u16string_view add_on = TrimSpaces(
-      Part(state.BarCodeOutput, static_cast<std::size_t>(layout.add_on_from), std::u16string_view::npos));
-  if (!add_on.empty()) {
-    const double add_on_width = (add_on.size() == 2 ? 20 : 47) * p * tppx;
-    painter.Print(layout.add_on_at * tppx + xs + (add_on_width - surface.TextWidth(add_on)) / 2,
-                  state.BorderTop + label_shift - state.InkTop * tppy, add_on);
-  }
-
-  // The book number above the bars, centred as if it always began with "ISBN ".
-  if (const std::u16string label(BookLabel(state.BarCodeStyle)); !label.empty()) {
-    const double width = surface.TextWidth(u"ISBN " + state.ISBNOutput);
-    painter.Print((95 * p * tppx - width) / 2 + xs, state.BorderTop - state.InkTop * tppy,
-                  label + u" " + state.ISBNOutput);
-  }
+  DrawRetailBars(state, host, layout.modules, p, xs, label_shift, bar_length);
+  DrawRetailText(state, host, layout, p, xs, label_shift, bar_length);
 }
 
 } // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include "core/export.h"
 #include "symbologies/encoder.h"
+#include "symbologies/retail_geometry.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,19 @@
 
 namespace quorvel {
 
+// What the layouts, the control and the command ask about a style.
+struct StyleTraits {
+  const RetailGeometry* retail = nullptr; // null: not drawn as a retail UPC/EAN symbol
+  bool postal = false;                    // bars a module wide with gaps of one and a half
+  bool four_states = false;               // postal bars of four states, not of two heights
+  bool check_digit = false; // a number whose last digit checks the others (the command's --number)
+  bool bearer = false;      // framed by bearer bars
+  int least_bar_rows = 18;  // the bars' least height in pixels
+  std::u16string_view demo_input;
+  std::u16string_view demo_input_checked = {}; // with UseCheckCode; empty: demo_input
+  std::u16string_view label = {};              // before the number above the bars: "ISBN"
+};
+
 struct StyleInfo {
   std::int32_t number;
   std::string_view constant_name; // "qv_Code39"
@@ -20,6 +34,7 @@ struct StyleInfo {
   std::string_view aliases;       // other names people use, comma-separated: "GS1-128, EAN-128"
   std::string_view family;        // the unit that encodes it
   Encoder encoder;                // null while the family is not built
+  StyleTraits traits;
 };
 
 // All 36 rows, in the order of their numbers.
@@ -32,5 +47,18 @@ QUORVEL_EXPORT const StyleInfo* FindStyle(std::int32_t number);
 QUORVEL_EXPORT const StyleInfo* FindStyleByName(std::string_view name);
 // The styles whose names lie closest to an unknown one, closest first; none when nothing is near.
 QUORVEL_EXPORT std::vector<const StyleInfo*> ClosestStyles(std::string_view name, std::size_t count = 3);
+
+// The traits of a style; the defaults for a number outside 0 to 35.
+inline const StyleTraits& TraitsOf(std::int32_t style) {
+  static constexpr StyleTraits kNone{};
+  const StyleInfo* info = FindStyle(style);
+  return info ? info->traits : kNone;
+}
+inline bool IsUpcEanStyle(std::int32_t style) {
+  return TraitsOf(style).retail != nullptr;
+}
+inline bool IsPostalStyle(std::int32_t style) {
+  return TraitsOf(style).postal;
+}
 
 } // namespace quorvel

@@ -171,6 +171,33 @@ TEST(Persistence, AValueThatDoesNotConvertNamesStoreAndKeyAndKeepsEarlierFields)
   EXPECT_EQ(f.control->State().CodabarEnd, 0);     // still its start value
 }
 
+// A host's store may keep numbers as text: read whole, with a point; 2.5 rounds half to even.
+TEST(Persistence, NumbersKeptAsTextAreReadWholeWithAPoint) {
+  struct Row {
+    const char16_t* line_width;
+    const char16_t* alignment;
+    bool read;
+  };
+  const Row rows[] = {
+      {u"0.05", u"2", true},   {u"1e-1", u"2.5", true}, {u"0,05", u"2", false},
+      {u"0.05", u"2 ", false}, {u"", u"2", false},      {u"0.05", u"two", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::U8(row.line_width) + " / " + testing::U8(row.alignment));
+    ControlFixture f(false);
+    RecordingStore store;
+    store.planted["PrinterLineWidth"] = std::u16string(row.line_width);
+    store.planted["TextAlignment"] = std::u16string(row.alignment);
+    if (!row.read) {
+      EXPECT_THROW(f.control->ReadProperties(store), Error);
+      continue;
+    }
+    f.control->ReadProperties(store);
+    EXPECT_FLOAT_EQ(f.control->PrinterLineWidth(), std::stof(testing::U8(row.line_width)));
+    EXPECT_EQ(f.control->TextAlignment(), 2);
+  }
+}
+
 TEST(JsonStore, RejectsFilesThatAreNotStoresAndNamesThem) {
   TempDir dir;
   std::ofstream(dir / "bad.json") << "{ not json";

@@ -9,6 +9,7 @@
 #include "print/printer_layout.h"
 #include "support/cairo_control.h"
 #include "support/reader.h"
+#include "support/reader_cases.h"
 #include "support/retail_modules.h"
 #include "support/u16.h"
 
@@ -46,63 +47,30 @@ bool IsDark(std::uint32_t pixel) {
 }
 
 TEST(PrintReader, RasterPagesOfEveryReadableStyleDecodeInAllOrientations) {
-  struct Row {
-    std::int32_t style;
-    std::u16string input;
-    Symbology symbology;
-    std::string read; // what the reader returns; data and check characters
-    testing::ReadOptions options{};
-    bool use_check = true;
-    float module_cm = 0; // 0: the control's own 0.035 cm
-    bool retail = true;  // DrawUpcEanStandard
-  };
   // Four dots at 300 dpi. The reader loses some full-ASCII Code 39 symbols whose narrow bars come
   // out 4 and 5 dots wide at 0.35 mm, depending on where the modules fall on the dot grid.
   constexpr float kWholeDots = 4.0f / 300 * 2.54f;
-  const Row rows[] = {
-      {qv_Code39, u"CODE39", Symbology::Code39, "CODE39W"},
-      {qv_Code39Ext, u"Ab-1.z", Symbology::Code39, "Ab-1.z", {.code39_full_ascii = true}, false, kWholeDots},
-      {qv_PZN, u"123456", Symbology::Code39, "-1234562"},
-      {qv_Code93, u"TEST93", Symbology::Code93, "TEST93"},
-      {qv_Code93Ext, u"Code-93", Symbology::Code93, "Code-93"},
-      {qv_Code128, u"Code128-2001", Symbology::Code128, "Code128-2001"},
-      {qv_Code128A, u"CODE128", Symbology::Code128, "CODE128"},
-      {qv_Code128B, u"Hello", Symbology::Code128, "Hello"},
-      {qv_Code128C, u"1234567890", Symbology::Code128, "1234567890"},
-      {qv_UCC_EAN128, u"0112345678901231", Symbology::Code128, "0112345678901231"},
-      {qv_Interleaved25, u"12345", Symbology::Itf, "123457", {.itf_check_sum = true}},
-      {qv_ITF, u"1234567890123", Symbology::Itf, "12345678901231", {.itf_check_sum = true}},
-      {qv_DUN14, u"1234567890123", Symbology::Itf, "12345678901231", {.itf_check_sum = true}},
-      // Identcode and Leitcode weigh their digits 4 and 9.
-      {qv_IdentCode, u"56310243031", Symbology::Itf, "563102430313"},
-      {qv_LeitCode, u"2134807501640", Symbology::Itf, "21348075016401"},
-      {qv_Codabar, u"123456", Symbology::Codabar, "A123456B", {.codabar_start_stop = true}},
-      // The UPC/EAN family in its retail layout, as a new control draws it.
-      {qv_EAN_13, u"400638133393", Symbology::Ean13, "4006381333931"},
-      {qv_EAN_13, u"40063813339312", Symbology::Ean13, "4006381333931 12", {.require_add_on = true}},
-      {qv_EAN_8, u"5512345", Symbology::Ean8, "55123457"},
-      {qv_UPC_A, u"03600029145", Symbology::UpcA, "036000291452"},
-      {qv_UPC_E, u"0425261", Symbology::UpcE, "04252614"},
-      {qv_ISBN, u"030640615", Symbology::Ean13, "9780306406157"},
-      {qv_EAN_13, u"400638133393", Symbology::Ean13, "4006381333931", {}, true, 0, false},
-  };
-  for (const Row& row : rows) {
-    for (const std::int32_t orientation : {qv_0, qv_90, qv_180, qv_270}) {
-      SCOPED_TRACE(testing::U8(row.input) + " in orientation " + std::to_string(orientation));
-      testing::CairoControl real;
-      real.control.SetOrientation(orientation);
-      real.control.SetUseCheckCode(row.use_check);
-      if (row.module_cm > 0) real.control.SetPrinterLineWidth(row.module_cm);
-      real.control.SetDrawUpcEanStandard(row.retail);
-      real.control.SetInputAndStyle(row.input, row.style);
-      ASSERT_TRUE(real.control.ValidInput());
-      // The control's own units: 1.3 cm high, at (1 cm, 1 cm).
-      auto page = PageFor(real.control.PrinterBarcodeWidth(), real.control.PrinterBarcodeHeight(), 300);
-      real.control.SetPrinterObj(page);
-      real.control.BarcodePrint(1, 1);
-      const testing::Reading reading = Read(page->GetImage(), row.symbology, row.options);
-      EXPECT_TRUE(reading.found);
-      EXPECT_EQ(reading.text, row.read);
+  for (const testing::ReaderCase& row : testing::ReaderCases()) {
+    for (const bool retail : {false, true}) {
+      if (retail && !row.retail) continue;
+      for (const std::int32_t orientation : {qv_0, qv_90, qv_180, qv_270}) {
+        SCOPED_TRACE(testing::U8(row.input) + " in orientation " + std::to_string(orientation) +
+                     (retail ? " retail" : " plain"));
+        testing::CairoControl real;
+        real.control.SetOrientation(orientation);
+        real.control.SetUseCheckCode(row.use_check);
+        if (row.style == qv_Code39Ext) real.control.SetPrinterLineWidth(kWholeDots);
+        real.control.SetDrawUpcEanStandard(retail);
+        real.control.SetInputAndStyle(row.input, row.style);
+        ASSERT_TRUE(real.control.ValidInput());
+        // The control's own units: 1.3 cm high, at (1 cm, 1 cm).
+        auto page = PageFor(real.control.PrinterBarcodeWidth(), real.control.PrinterBarcodeHeight(), 300);
+        real.control.SetPrinterObj(page);
+        real.control.BarcodePrint(1, 1);
+        const testing::Reading reading = Read(page->GetImage(), row.symbology, row.options);
+        EXPECT_TRUE(reading.found);
+        EXPECT_EQ(reading.text, row.read);
+      }
     }
   }
 }

@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "support/cairo_control.h"
 #include "support/reader.h"
+#include "support/reader_cases.h"
 #include "support/u16.h"
 
 #include <cmath>
@@ -18,48 +19,7 @@ using testing::Symbology;
 
 using testing::CairoControl;
 
-struct Row {
-  std::int32_t style;
-  std::u16string input;
-  Symbology symbology;
-  std::string text; // what the reader returns
-  bool use_check = true;
-  testing::ReadOptions options = {};
-  bool retail = false; // also in the retail layout
-};
-
-const Row kRows[] = {
-    {qv_Code39, u"CODE39", Symbology::Code39, "CODE39W"},
-    {qv_Code39Ext, u"Ab-1.z", Symbology::Code39, "Ab-1.z", false, {.code39_full_ascii = true}},
-    {qv_PZN, u"123456", Symbology::Code39, "-1234562"},
-    {qv_Code93, u"CODE-93", Symbology::Code93, "CODE-93"},
-    {qv_Code93Ext, u"Code-93", Symbology::Code93, "Code-93"},
-    {qv_Code128, u"Code128-2001", Symbology::Code128, "Code128-2001"},
-    {qv_Code128A, u"CODE128", Symbology::Code128, "CODE128"},
-    {qv_Code128B, u"Code128-2001", Symbology::Code128, "Code128-2001"},
-    {qv_Code128C, u"1234567890", Symbology::Code128, "1234567890"},
-    {qv_UCC_EAN128, u"0112345678901231", Symbology::Code128, "0112345678901231"},
-    {qv_Interleaved25, u"123456", Symbology::Itf, "123456", false},
-    // ITF-14: the check digit of 1234567890123 by weights 3 and 1 is 1.
-    {qv_ITF, u"1234567890123", Symbology::Itf, "12345678901231"},
-    {qv_DUN14, u"1234567890123", Symbology::Itf, "12345678901231"},
-    // Deutsche Post check digits, weights 4 and 9: 3 and 1.
-    {qv_IdentCode, u"56310243031", Symbology::Itf, "563102430313"},
-    {qv_LeitCode, u"2134807501640", Symbology::Itf, "21348075016401"},
-    {qv_Codabar, u"123456", Symbology::Codabar, "A123456B", true, {.codabar_start_stop = true}},
-    {qv_EAN_13, u"590123412345", Symbology::Ean13, "5901234123457", true, {}, true},
-    {qv_EAN_13,
-     u"59012341234512",
-     Symbology::Ean13,
-     "5901234123457 12",
-     true,
-     {.require_add_on = true},
-     true},
-    {qv_EAN_8, u"5512345", Symbology::Ean8, "55123457", true, {}, true},
-    {qv_UPC_A, u"03600029145", Symbology::UpcA, "036000291452", true, {}, true},
-    {qv_UPC_E, u"0425261", Symbology::UpcE, "04252614", true, {}, true},
-    {qv_ISBN, u"030640615", Symbology::Ean13, "9780306406157", true, {}, true},
-};
+using Row = testing::ReaderCase;
 
 std::optional<std::string> ReadPicture(CairoControl& rig, const Row& row, std::int32_t orientation,
                                        std::int32_t auto_size, bool retail) {
@@ -86,7 +46,7 @@ std::optional<std::string> ReadPicture(CairoControl& rig, const Row& row, std::i
 // rounded to whole twips, may land on either side of a pixel edge.
 TEST(RenderReader, PicturesReadInEveryOrientation) {
   for (const float twips_per_pixel : {15.0f, 12.0f, 7.5f}) {
-    for (const Row& row : kRows) {
+    for (const Row& row : testing::ReaderCases()) {
       for (const bool retail : {false, true}) {
         if (retail && !row.retail) continue;
         for (const std::int32_t auto_size : {qv_OnePixel, qv_TwoPixels}) {
@@ -97,7 +57,7 @@ TEST(RenderReader, PicturesReadInEveryOrientation) {
                          std::to_string(orientation) + " auto-size " + std::to_string(auto_size) +
                          (retail ? " retail" : " plain") + " twips per pixel " +
                          std::to_string(twips_per_pixel));
-            EXPECT_EQ(ReadPicture(rig, row, orientation, auto_size, retail), row.text);
+            EXPECT_EQ(ReadPicture(rig, row, orientation, auto_size, retail), row.read);
           }
         }
       }
@@ -106,7 +66,7 @@ TEST(RenderReader, PicturesReadInEveryOrientation) {
 }
 
 TEST(RenderReader, StretchedPicturesRead) {
-  for (const Row& row : kRows) {
+  for (const Row& row : testing::ReaderCases()) {
     if (row.style != qv_Code39 && row.style != qv_Code128 && row.input != u"590123412345") continue;
     for (const std::int32_t orientation : {qv_0, qv_90, qv_180, qv_270}) {
       SCOPED_TRACE(testing::U8(row.input) + " orientation " + std::to_string(orientation));
@@ -125,7 +85,7 @@ TEST(RenderReader, StretchedPicturesRead) {
       ASSERT_TRUE(picture);
       const auto reading = testing::Read(*picture, row.symbology, row.options);
       EXPECT_TRUE(reading.found);
-      EXPECT_EQ(reading.text, row.text);
+      EXPECT_EQ(reading.text, row.read);
     }
   }
 }

@@ -4,12 +4,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <quorvel/version.h>
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Quorvel Studio");
   QApplication::setOrganizationName("Quorvel");
-  QApplication::setApplicationVersion("0.1.0");
+  QApplication::setApplicationVersion(QUORVEL_VERSION);
   QApplication::setWindowIcon(quorvel::qt::BarcodeIcon());
   QApplication::setDesktopFileName("quorvel-studio");
   QCommandLineParser parser;

@@ -43,6 +43,7 @@
 #include <QTime>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <quorvel/version.h>
 
 namespace quorvel::studio {
 
@@ -274,7 +275,8 @@ void StudioWindow::buildMenus() {
   QMenu* help = menuBar()->addMenu("&Help");
   help->addAction("&About Quorvel Studio", this, [this] {
     QMessageBox::about(this, "About Quorvel Studio",
-                       "<b>Quorvel Studio</b> 0.1.0<p>Makes, prints, exports and copies linear barcodes "
+                       "<b>Quorvel Studio</b> " QUORVEL_VERSION
+                       "<p>Makes, prints, exports and copies linear barcodes "
                        "and sheets of labels with the Quorvel BarCode control.</p>");
   });
   help->addAction("About &Qt", qApp, &QApplication::aboutQt);

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <quorvel/version.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -105,8 +106,8 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_flag("--stop-on-error", options.stop_on_error);
 }
 
-// The checks that need no control: lengths, resolutions, names, combinations.
-void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App& app) {
+// The picture's resolution and extent.
+void CheckPictureOptions(CommandOptions& options, const RawOptions& raw) {
   if (!raw.dpi.empty()) options.dpi = ParseBoundedNumber("--dpi", raw.dpi, 1, 14400);
   const double mm_per_pixel = 25.4 / options.dpi;
   if (!raw.width.empty()) options.width = ParseLength("--width", raw.width, mm_per_pixel, kAnyLength);
@@ -121,6 +122,10 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
                                            " (or a length that makes them), not \"" +
                                            Shortened((*length)->text) + "\"");
   }
+}
+
+// What printing asks for, and what only printing takes.
+void CheckPrintOptions(CommandOptions& options, const RawOptions& raw, const CLI::App& app) {
   if (options.print.queue) CheckQueueOptions(options);
   const bool printing = !options.print.file.empty() || options.print.queue;
   for (const char* name : {"--label", "--margins", "--gap"})
@@ -154,6 +159,10 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
   if (!raw.print_module.empty())
     options.print.module = ParseLength("--print-module", raw.print_module, 1, kLargestModuleMm);
   if (printing) ParsePageSize(options.print);
+}
+
+// The ways of giving the input, one at a time, and where the picture goes.
+void CheckInputOptions(CommandOptions& options, const CLI::App& app) {
   if (!options.output.empty() && options.batch.empty()) PictureFormatFor(options, options.output);
   if (!options.style.empty()) ParseStyle(options.style);
   if (options.number && options.data)
@@ -196,6 +205,13 @@ void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App
     if (options.dump)
       throw CLI::ValidationError("--output", "- (standard output) and --dump would mix; give one");
   }
+}
+
+// The checks that need no control: lengths, resolutions, names, combinations.
+void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App& app) {
+  CheckPictureOptions(options, raw);
+  CheckPrintOptions(options, raw, app);
+  CheckInputOptions(options, app);
 }
 
 // Settings and style/input in the order given; --number without a style picks one by its length.
@@ -361,7 +377,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kAccepted;
     }
     if (raw.version) {
-      out << "quorvel 0.1.0\n";
+      out << "quorvel " QUORVEL_VERSION "\n";
       return kAccepted;
     }
     if (raw.list_styles) return ListStyles(out);

@@ -3,6 +3,7 @@
 #include "apps/quorvel/print_options.h"
 #include "core/state.h"
 #include "platform/error.h"
+#include "symbologies/styles.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -72,7 +73,7 @@ void CheckBarReduction(const PrintRequest& request, const BarCode& control,
 }
 
 double QuietZoneModules(std::int32_t style) {
-  if (style == qv_ITF || IsPostalStyle(style)) return 0;
+  if (TraitsOf(style).bearer || IsPostalStyle(style)) return 0;
   return IsUpcEanStyle(style) ? kRetailQuietZone : kQuietZone;
 }
 

@@ -145,6 +145,57 @@ bool ModuleGiven(const CommandOptions& options) {
   return options.print.module || options.print.dots > 0 || !options.load.empty();
 }
 
+// Dumps the line's build when asked, and says why it is rejected or what a reader should note.
+bool Accepted(const CommandOptions& options, BarCode& control, const GivenInput& given,
+              const std::string& where, std::ostream& out, std::ostream& err) {
+  const std::string refusal = DoorRefusal(options, control, given, !options.batch.empty());
+  if (options.dump) out << DumpJson(control, false) << '\n';
+  if (!control.ValidInput() || !refusal.empty()) {
+    err << "quorvel: " << where
+        << (refusal.empty()
+                ? RejectionMessage(control) + NumberHint(options, given, control, !options.batch.empty())
+                : refusal)
+        << '\n';
+    return false;
+  }
+  if (!options.quiet)
+    for (const std::string& note : ReadingNotes(control))
+      err << "quorvel: " << where << "note: " << note << '\n';
+  return true;
+}
+
+// Where to print a symbol measured at the page's corner so that it stands centred in its label.
+std::pair<double, double> LabelOrigin(const SheetLayout& layout, std::size_t on_page, const Extent& symbol) {
+  const int column = static_cast<int>(on_page) % layout.columns,
+            row = static_cast<int>(on_page) / layout.columns;
+  const double x = layout.left + column * (layout.label_width + layout.across) +
+                   (layout.label_width - symbol.Width()) / 2 - symbol.left;
+  const double y = layout.top + row * (layout.label_height + layout.down) +
+                   (layout.label_height - symbol.Height()) / 2 - symbol.top;
+  return {x, y};
+}
+
+// A ZPL roll keeps the label printed so far and starts the next on a cleared page.
+void TurnPage(bool zpl, BoundsSurface& bounds, platform::PrinterSurface& printer,
+              std::string& labels_before) {
+  if (zpl) {
+    bounds.Flush();
+    labels_before += ZplLabel(printer.GetImage());
+    printer.Clear();
+  } else {
+    printer.NewPage();
+  }
+}
+
+void ReportSheet(std::ostream& err, std::size_t placed, std::size_t lines, std::size_t rejected,
+                 const SheetLayout& layout) {
+  const std::size_t pages = placed == 0 ? 0 : (placed - 1) / layout.LabelsPerPage() + 1;
+  err << "quorvel: " << placed << " of " << lines << " labels printed on " << pages
+      << (pages == 1 ? " page" : " pages");
+  if (rejected) err << ", " << rejected << " rejected";
+  err << '\n';
+}
+
 } // namespace
 
 int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -187,22 +238,12 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
       session.ChangeInput(*given.input);
     }
     BarCode& control = session.Control();
-    const std::string refusal = DoorRefusal(options, control, given, !options.batch.empty());
     const std::string where = options.batch.empty() ? "" : "line " + std::to_string(line.number) + ": ";
-    if (options.dump) out << DumpJson(control, false) << '\n';
-    if (!control.ValidInput() || !refusal.empty()) {
-      err << "quorvel: " << where
-          << (refusal.empty()
-                  ? RejectionMessage(control) + NumberHint(options, given, control, !options.batch.empty())
-                  : refusal)
-          << '\n';
+    if (!Accepted(options, control, given, where, out, err)) {
       ++rejected;
       if (options.stop_on_error) break;
       continue;
     }
-    if (!options.quiet)
-      for (const std::string& note : ReadingNotes(control))
-        err << "quorvel: " << where << "note: " << note << '\n';
 
     // Measured where it falls at the page's corner, then printed centred in its label.
     const std::int32_t mode = control.PrinterScaleMode();
@@ -223,21 +264,8 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
                   " mm, larger than the label of " + Mm(layout.label_width) + " x " +
                   Mm(layout.label_height) + " mm; nothing was printed");
     const std::size_t on_page = placed % layout.LabelsPerPage();
-    if (placed > 0 && on_page == 0) {
-      if (zpl) {
-        bounds->Flush();
-        labels_before += ZplLabel(printer->GetImage());
-        printer->Clear();
-      } else {
-        printer->NewPage();
-      }
-    }
-    const int column = static_cast<int>(on_page) % layout.columns,
-              row = static_cast<int>(on_page) / layout.columns;
-    const double x = layout.left + column * (layout.label_width + layout.across) +
-                     (layout.label_width - symbol.Width()) / 2 - symbol.left;
-    const double y = layout.top + row * (layout.label_height + layout.down) +
-                     (layout.label_height - symbol.Height()) / 2 - symbol.top;
+    if (placed > 0 && on_page == 0) TurnPage(zpl, *bounds, *printer, labels_before);
+    const auto [x, y] = LabelOrigin(layout, on_page, symbol);
     bounds->Begin(true);
     control.BarcodePrint(static_cast<float>(printer->ScaleX(x, platform::kUnitMillimeters, mode)),
                          static_cast<float>(printer->ScaleY(y, platform::kUnitMillimeters, mode)));
@@ -252,13 +280,7 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
   bounds->Flush();
   if (placed > 0) FinishPrint(*printer, options.print, labels_before);
   files.Commit();
-  if (!options.batch.empty()) {
-    const std::size_t pages = placed == 0 ? 0 : (placed - 1) / layout.LabelsPerPage() + 1;
-    err << "quorvel: " << placed << " of " << lines.size() << " labels printed on " << pages
-        << (pages == 1 ? " page" : " pages");
-    if (rejected) err << ", " << rejected << " rejected";
-    err << '\n';
-  }
+  if (!options.batch.empty()) ReportSheet(err, placed, lines.size(), rejected, layout);
   return rejected ? kRejected : kAccepted;
 }
 
