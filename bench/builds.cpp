@@ -1,9 +1,9 @@
 // In-process costs: one build per style family, the retail layout, a picture encoded as PNG, and
 // Code 128 and Code 39 builds by input length. Run through scripts/bench.
 #include "control/barcode.h"
+#include "headless/png.h"
+#include "headless/printer_surface.h"
 #include "platform/error.h"
-#include "platform/png.h"
-#include "platform/printer_surface.h"
 #include "symbologies/styles.h"
 #include "tests/support/cairo_control.h"
 

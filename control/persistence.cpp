@@ -2,8 +2,8 @@
 #include "control/barcode.h"
 #include "control/numbers.h"
 #include "core/state.h"
+#include "core/text.h"
 #include "platform/error.h"
-#include "platform/text.h"
 
 #include <cmath>
 #include <limits>

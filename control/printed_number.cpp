@@ -1,6 +1,6 @@
 #include "control/printed_number.h"
 
-#include "platform/text.h"
+#include "core/text.h"
 #include "symbologies/ean_prefixed.h"
 #include "symbologies/styles.h"
 

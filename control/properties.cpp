@@ -3,8 +3,8 @@
 #include "control/barcode.h"
 #include "control/numbers.h"
 #include "core/closest.h"
+#include "core/text.h"
 #include "platform/error.h"
-#include "platform/text.h"
 #include "symbologies/styles.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "qt/barcode_widget.h"
 
 #include "control/properties.h"
-#include "platform/cairo_surface.h"
+#include "headless/cairo_surface.h"
+#include "headless/json_store.h"
 #include "platform/error.h"
-#include "platform/json_store.h"
-#include "platform/qt/clipboard.h"
-#include "platform/qt/convert.h"
-#include "platform/qt/painter_surface.h"
-#include "platform/qt/settings_store.h"
+#include "qt/host/clipboard.h"
+#include "qt/host/convert.h"
+#include "qt/host/painter_surface.h"
+#include "qt/host/settings_store.h"
 
 #include <QEvent>
 #include <QMetaMethod>

@@ -1,6 +1,6 @@
 #include "symbologies/code128.h"
 
-#include "platform/text.h"
+#include "core/text.h"
 #include "symbologies/gs1.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "platform/cairo_surface.h"
+#include "headless/cairo_surface.h"
+#include "headless/png.h"
 #include "platform/error.h"
-#include "platform/png.h"
 
 #include <algorithm>
 #include <filesystem>

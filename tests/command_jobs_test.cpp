@@ -1,6 +1,6 @@
 // The command for everyday jobs: reasons for rejected input, printed numbers with their check
 // digit, lengths with units, vector pictures, batches, and runs that fail leaving nothing behind.
-#include "platform/png.h"
+#include "headless/png.h"
 #include "support/command_runner.h"
 #include "support/reader.h"
 

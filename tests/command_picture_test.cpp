@@ -1,6 +1,6 @@
 // The command's picture output: PNG files of the control's picture, the screen's resolution (in
 // the file too), the control's extent and the clipboard.
-#include "platform/png.h"
+#include "headless/png.h"
 #include "support/command_runner.h"
 #include "support/reader.h"
 

@@ -1,5 +1,5 @@
 // quorvel --print: pages written by the command, measured and decoded from outside.
-#include "platform/png.h"
+#include "headless/png.h"
 #include "support/command_runner.h"
 #include "support/reader.h"
 

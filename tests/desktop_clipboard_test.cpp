@@ -1,6 +1,6 @@
-#include "platform/desktop_clipboard.h"
+#include "headless/desktop_clipboard.h"
+#include "headless/png.h"
 #include "platform/error.h"
-#include "platform/png.h"
 
 #include <cstdio>
 #include <cstdlib>

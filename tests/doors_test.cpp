@@ -4,8 +4,8 @@
 #include "api/quorvel.h"
 #include "control/barcode.h"
 #include "control/properties.h"
-#include "platform/json_store.h"
-#include "platform/png.h"
+#include "headless/json_store.h"
+#include "headless/png.h"
 #include "support/command_runner.h"
 #include "support/control_fixture.h"
 

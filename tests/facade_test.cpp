@@ -1,6 +1,6 @@
 // The one-call face: names resolved through the style registry, outputs as UTF-8, pictures and
 // printed pages that the independent reader decodes, rejected input as a value.
-#include "platform/png.h"
+#include "headless/png.h"
 #include "support/reader.h"
 #include "symbologies/styles.h"
 

@@ -1,6 +1,6 @@
 // Kept fontconfig answers: read back as they were given, dropped when what they rest on changes,
 // and a process that finds them starts no fontconfig.
-#include "platform/font_answers.h"
+#include "headless/font_answers.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // quorvel for label printers: ZPL labels turned back into pictures by a decoder of our own, labels
 // filled by --fit, bars narrowed by --bar-reduction, all read by the independent reader.
-#include "platform/png.h"
+#include "headless/png.h"
 #include "support/command_runner.h"
 #include "support/reader.h"
 #include "support/zpl_decoder.h"

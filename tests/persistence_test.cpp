@@ -1,6 +1,6 @@
 #include "core/state.h"
+#include "headless/json_store.h"
 #include "platform/error.h"
-#include "platform/json_store.h"
 #include "support/control_fixture.h"
 #include "support/u16.h"
 

@@ -1,6 +1,6 @@
-#include "platform/cairo_surface.h"
-#include "platform/memory_clipboard.h"
-#include "platform/memory_host.h"
+#include "headless/cairo_surface.h"
+#include "headless/memory_clipboard.h"
+#include "headless/memory_host.h"
 #include "render/picture.h"
 #include "render/screen_layout.h"
 

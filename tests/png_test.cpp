@@ -1,7 +1,7 @@
 // PNG encoding: every picture reads back pixel for pixel in the smallest form that holds it, and
 // says its resolution.
+#include "headless/png.h"
 #include "platform/error.h"
-#include "platform/png.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

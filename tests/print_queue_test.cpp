@@ -1,7 +1,7 @@
 // quorvel --printer through a print service of the test's own: a cupsd with a scratch
 // configuration on a socket in a temporary folder, whose queues hand each job to a backend that
 // writes it to a file. No queue of the system is touched.
-#include "platform/png.h"
+#include "headless/png.h"
 #include "quorvel/quorvel.h"
 #include "support/command_runner.h"
 #include "support/reader.h"

@@ -1,11 +1,11 @@
 // Real printed output judged from outside: raster pages decoded by the independent reader, the
 // dots of a label printer counted, and a PDF page rasterised by poppler and measured.
 #include "control/barcode.h"
-#include "platform/cairo_surface.h"
-#include "platform/memory_clipboard.h"
-#include "platform/memory_host.h"
-#include "platform/png.h"
-#include "platform/printer_surface.h"
+#include "headless/cairo_surface.h"
+#include "headless/memory_clipboard.h"
+#include "headless/memory_host.h"
+#include "headless/png.h"
+#include "headless/printer_surface.h"
 #include "print/printer_layout.h"
 #include "support/cairo_control.h"
 #include "support/reader.h"

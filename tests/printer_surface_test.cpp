@@ -1,8 +1,8 @@
 // The printer object on cairo: its units, boxes of whole dots, text on paper and files written
 // whole or not at all.
+#include "headless/png.h"
+#include "headless/printer_surface.h"
 #include "platform/error.h"
-#include "platform/png.h"
-#include "platform/printer_surface.h"
 
 #include <cmath>
 #include <cstdio>

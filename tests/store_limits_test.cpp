@@ -1,7 +1,7 @@
 #include "control/properties.h"
 #include "core/state.h"
+#include "headless/json_store.h"
 #include "platform/error.h"
-#include "platform/json_store.h"
 #include "support/control_fixture.h"
 
 #include <cmath>

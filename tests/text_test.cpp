@@ -1,4 +1,4 @@
-#include "platform/cairo_surface.h"
+#include "headless/cairo_surface.h"
 #include "render/bars.h"
 #include "render/text.h"
 #include "support/render_rig.h"

@@ -1,6 +1,6 @@
+#include "headless/json_store.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
-#include "platform/json_store.h"
-#include "platform/whole_file.h"
 
 #include <csignal>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "zoom_view.h"
 
 #include "platform/error.h"
-#include "platform/qt/convert.h"
 #include "qt/barcode_widget.h"
+#include "qt/host/convert.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -4,11 +4,11 @@
 #include "apps/quorvel/dump.h"
 #include "apps/quorvel/outputs.h"
 #include "apps/quorvel/session.h"
-#include "platform/cairo_surface.h"
+#include "core/text.h"
+#include "headless/cairo_surface.h"
+#include "headless/png.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
-#include "platform/png.h"
-#include "platform/text.h"
-#include "platform/whole_file.h"
 #include "symbologies/styles.h"
 
 #include <CLI/CLI.hpp>

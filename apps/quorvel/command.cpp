@@ -14,9 +14,9 @@
 #include "apps/quorvel/sheet.h"
 #include "control/properties.h"
 #include "core/closest.h"
+#include "headless/json_store.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
-#include "platform/json_store.h"
-#include "platform/whole_file.h"
 #include "symbologies/styles.h"
 
 #include <CLI/CLI.hpp>

@@ -3,7 +3,7 @@
 #include "apps/quorvel/number.h"
 #include "apps/quorvel/session.h"
 #include "apps/quorvel/units.h"
-#include "platform/text.h"
+#include "core/text.h"
 #include "symbologies/gs1.h"
 
 #include <CLI/CLI.hpp>

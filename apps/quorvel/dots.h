@@ -4,8 +4,8 @@
 
 #include "apps/quorvel/options.h"
 #include "control/barcode.h"
-#include "platform/printer_surface.h"
-#include "print/bounds_surface.h"
+#include "headless/bounds_surface.h"
+#include "headless/printer_surface.h"
 
 #include <string>
 

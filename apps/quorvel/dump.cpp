@@ -1,7 +1,7 @@
 #include "apps/quorvel/dump.h"
 
 #include "control/properties.h"
-#include "platform/text.h"
+#include "core/text.h"
 #include "symbologies/styles.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "apps/quorvel/outputs.h"
 
+#include "headless/png.h"
 #include "platform/error.h"
-#include "platform/png.h"
 
 #include <CLI/CLI.hpp>
 #include <unistd.h>

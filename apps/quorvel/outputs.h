@@ -4,7 +4,7 @@
 
 #include "apps/quorvel/options.h"
 #include "apps/quorvel/session.h"
-#include "platform/vector_picture.h"
+#include "headless/vector_picture.h"
 
 #include <filesystem>
 #include <ostream>

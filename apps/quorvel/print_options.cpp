@@ -1,8 +1,8 @@
 #include "apps/quorvel/print_options.h"
 
 #include "apps/quorvel/zpl.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
-#include "platform/whole_file.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>

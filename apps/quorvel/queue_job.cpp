@@ -1,8 +1,8 @@
 #include "apps/quorvel/queue_job.h"
 
 #include "apps/quorvel/zpl.h"
+#include "headless/print_queue.h"
 #include "platform/error.h"
-#include "platform/print_queue.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>

@@ -1,11 +1,11 @@
 #include "apps/quorvel/session.h"
 
 #include "control/properties.h"
-#include "platform/desktop_clipboard.h"
+#include "core/text.h"
+#include "headless/desktop_clipboard.h"
+#include "headless/json_store.h"
+#include "headless/memory_clipboard.h"
 #include "platform/error.h"
-#include "platform/json_store.h"
-#include "platform/memory_clipboard.h"
-#include "platform/text.h"
 #include "symbologies/styles.h"
 
 #include <CLI/CLI.hpp>

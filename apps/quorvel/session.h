@@ -4,10 +4,10 @@
 
 #include "apps/quorvel/options.h"
 #include "control/barcode.h"
-#include "platform/cairo_surface.h"
-#include "platform/drawing_record.h"
-#include "platform/memory_host.h"
-#include "platform/vector_picture.h"
+#include "headless/cairo_surface.h"
+#include "headless/drawing_record.h"
+#include "headless/memory_host.h"
+#include "headless/vector_picture.h"
 
 #include <memory>
 #include <optional>

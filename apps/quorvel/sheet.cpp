@@ -8,10 +8,10 @@
 #include "apps/quorvel/print_options.h"
 #include "apps/quorvel/session.h"
 #include "apps/quorvel/zpl.h"
+#include "headless/bounds_surface.h"
+#include "headless/json_store.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
-#include "platform/json_store.h"
-#include "platform/whole_file.h"
-#include "print/bounds_surface.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

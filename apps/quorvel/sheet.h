@@ -3,7 +3,7 @@
 #pragma once
 
 #include "apps/quorvel/options.h"
-#include "platform/printer_surface.h"
+#include "headless/printer_surface.h"
 
 #include <ostream>
 #include <string>

@@ -1,5 +1,5 @@
 // Encoders and drawing through the control: style, properties, extent and input from the bytes.
-#include "platform/text.h"
+#include "core/text.h"
 #include "symbologies/styles.h"
 #include "tests/fuzz/fuzz_control.h"
 

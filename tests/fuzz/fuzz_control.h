@@ -4,10 +4,10 @@
 
 #include "control/barcode.h"
 #include "control/properties.h"
-#include "platform/cairo_surface.h"
+#include "headless/cairo_surface.h"
+#include "headless/memory_clipboard.h"
+#include "headless/memory_host.h"
 #include "platform/error.h"
-#include "platform/memory_clipboard.h"
-#include "platform/memory_host.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/own_cache.h"
 

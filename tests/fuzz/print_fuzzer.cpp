@@ -1,6 +1,6 @@
 // BarcodePrint on the printer objects: target, page, units, overrides and input from the bytes.
-#include "platform/printer_surface.h"
-#include "platform/text.h"
+#include "core/text.h"
+#include "headless/printer_surface.h"
 #include "symbologies/styles.h"
 #include "tests/fuzz/fuzz_control.h"
 

@@ -1,5 +1,5 @@
 // The property store loader, and the control reading what it loaded.
-#include "platform/json_store.h"
+#include "headless/json_store.h"
 #include "tests/fuzz/fuzz_control.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 // The Designer plugin as Designer loads it, and a form with a barcode through QUiLoader and uic.
-#include "platform/qt/convert.h"
 #include "qt/barcode_widget.h"
+#include "qt/host/convert.h"
 #include "qt_print.h"
 #include "support/reader.h"
 #include "ui_barcode_form.h"

@@ -1,11 +1,11 @@
 // Printing through QPainter: the printer object's units and boxes, and BarcodePrint on a PDF page
 // that a rasteriser turns back into pixels, against the cairo printer object on the same page.
+#include "headless/printer_surface.h"
 #include "page_reading.h"
 #include "platform/error.h"
-#include "platform/printer_surface.h"
-#include "platform/qt/convert.h"
-#include "platform/qt/painter_surface.h"
 #include "qt/barcode_widget.h"
+#include "qt/host/convert.h"
+#include "qt/host/painter_surface.h"
 #include "support/reader.h"
 
 #include <QImage>

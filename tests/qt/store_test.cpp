@@ -1,9 +1,9 @@
 // The widget's properties kept in a QSettings group and in the command's JSON form files, and its
 // picture on the clipboard.
+#include "headless/json_store.h"
 #include "platform/error.h"
-#include "platform/json_store.h"
-#include "platform/qt/convert.h"
 #include "qt/barcode_widget.h"
+#include "qt/host/convert.h"
 #include "qt_print.h"
 
 #include <QClipboard>

@@ -1,10 +1,10 @@
 // Quorvel Studio's window driven as a user drives it: open a form, edit it, save it, export it.
+#include "headless/json_store.h"
 #include "labels_dialog.h"
 #include "page_reading.h"
-#include "platform/json_store.h"
-#include "platform/qt/convert.h"
 #include "property_editor.h"
 #include "qt/barcode_widget.h"
+#include "qt/host/convert.h"
 #include "qt_print.h"
 #include "studio_window.h"
 #include "support/reader.h"

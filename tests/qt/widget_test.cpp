@@ -1,7 +1,7 @@
 // The widget as a host: its properties by name, its events as signals, its size and its picture.
 #include "control/properties.h"
-#include "platform/qt/convert.h"
 #include "qt/barcode_widget.h"
+#include "qt/host/convert.h"
 #include "qt_print.h"
 #include "support/reader.h"
 #include "symbologies/styles.h"

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "control/barcode.h"
-#include "platform/cairo_surface.h"
-#include "platform/memory_clipboard.h"
-#include "platform/memory_host.h"
+#include "headless/cairo_surface.h"
+#include "headless/memory_clipboard.h"
+#include "headless/memory_host.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Reading the headless host's log in tests.
 #pragma once
 
-#include "platform/memory_host.h"
+#include "headless/memory_host.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "support/pixel_cases.h"
 
 #include "control/barcode.h"
-#include "platform/png.h"
-#include "platform/printer_surface.h"
-#include "platform/text.h"
+#include "core/text.h"
+#include "headless/png.h"
+#include "headless/printer_surface.h"
 #include "support/cairo_control.h"
 #include "symbologies/styles.h"
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "control/barcode.h"
-#include "platform/cairo_surface.h"
-#include "platform/memory_clipboard.h"
-#include "platform/memory_host.h"
+#include "headless/cairo_surface.h"
+#include "headless/memory_clipboard.h"
+#include "headless/memory_host.h"
 #include "support/host_log.h"
 #include "support/recording_surface.h"
 

@@ -1,8 +1,8 @@
 // Logs every property-change notification an encoder sends.
 #pragma once
 
+#include "core/text.h"
 #include "platform/host.h"
-#include "platform/text.h"
 
 #include <string>
 #include <vector>

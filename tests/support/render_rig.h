@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/state.h"
-#include "platform/memory_clipboard.h"
-#include "platform/memory_host.h"
+#include "headless/memory_clipboard.h"
+#include "headless/memory_host.h"
 #include "support/recording_surface.h"
 
 #include <memory>

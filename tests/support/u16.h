@@ -1,7 +1,7 @@
 // Helpers for UTF-16 text in tests.
 #pragma once
 
-#include "platform/text.h"
+#include "core/text.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Prints what the independent reader finds in an EAN-13 picture (a PNG file), for the scripts
 // that check pictures made outside the test program; exit 1 when it finds nothing.
-#include "platform/png.h"
+#include "headless/png.h"
 #include "support/reader.h"
 
 #include <cstdio>

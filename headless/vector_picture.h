@@ -2,7 +2,7 @@
 // and crisp, with its text set as text (SVG text, PDF and EPS glyphs of an embedded font).
 #pragma once
 
-#include "platform/drawing_record.h"
+#include "headless/drawing_record.h"
 
 #include <cstdint>
 #include <filesystem>

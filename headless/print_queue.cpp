@@ -1,4 +1,4 @@
-#include "platform/print_queue.h"
+#include "headless/print_queue.h"
 
 #include "platform/error.h"
 

@@ -1,4 +1,4 @@
-#include "platform/font_answers.h"
+#include "headless/font_answers.h"
 
 #include <cstdio>
 #include <cstdlib>

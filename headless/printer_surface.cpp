@@ -1,13 +1,13 @@
-#include "platform/printer_surface.h"
+#include "headless/printer_surface.h"
 
-#include "platform/cairo_support.h"
+#include "core/text.h"
+#include "headless/cairo_support.h"
+#include "headless/png.h"
+#include "headless/whole_file.h"
 #include "platform/colour.h"
 #include "platform/error.h"
 #include "platform/page_units.h"
-#include "platform/png.h"
-#include "platform/text.h"
 #include "platform/turned_fonts.h"
-#include "platform/whole_file.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "platform/vector_picture.h"
+#include "headless/vector_picture.h"
 
-#include "platform/cairo_support.h"
+#include "core/text.h"
+#include "headless/cairo_support.h"
+#include "headless/whole_file.h"
 #include "platform/colour.h"
 #include "platform/error.h"
-#include "platform/text.h"
-#include "platform/whole_file.h"
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>

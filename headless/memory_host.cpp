@@ -1,6 +1,6 @@
-#include "platform/memory_host.h"
+#include "headless/memory_host.h"
 
-#include "platform/text.h"
+#include "core/text.h"
 
 namespace quorvel::platform {
 

@@ -1,10 +1,10 @@
-#include "platform/cairo_support.h"
+#include "headless/cairo_support.h"
 
+#include "core/text.h"
+#include "headless/font_answers.h"
 #include "platform/colour.h"
 #include "platform/error.h"
 #include "platform/font.h"
-#include "platform/font_answers.h"
-#include "platform/text.h"
 
 #include <algorithm>
 #include <cairo-ft.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/convert.h"
+#include "qt/host/convert.h"
 
 #include "platform/colour.h"
 

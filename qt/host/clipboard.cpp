@@ -1,7 +1,7 @@
-#include "platform/qt/clipboard.h"
+#include "qt/host/clipboard.h"
 
 #include "platform/error.h"
-#include "platform/qt/convert.h"
+#include "qt/host/convert.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

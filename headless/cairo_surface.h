@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/export.h"
-#include "platform/drawing_record.h"
+#include "headless/drawing_record.h"
 #include "platform/surface.h"
 
 #include <cstddef>

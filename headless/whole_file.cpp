@@ -1,4 +1,4 @@
-#include "platform/whole_file.h"
+#include "headless/whole_file.h"
 
 #include "platform/error.h"
 

@@ -1,4 +1,4 @@
-#include "print/bounds_surface.h"
+#include "headless/bounds_surface.h"
 
 #include "platform/error.h"
 

@@ -1,9 +1,9 @@
-#include "platform/qt/painter_surface.h"
+#include "qt/host/painter_surface.h"
 
 #include "platform/error.h"
 #include "platform/page_units.h"
-#include "platform/qt/convert.h"
 #include "platform/turned_fonts.h"
+#include "qt/host/convert.h"
 
 #include <QFontMetricsF>
 #include <QImage>

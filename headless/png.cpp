@@ -1,8 +1,8 @@
-#include "platform/png.h"
+#include "headless/png.h"
 
-#include "platform/cairo_support.h"
+#include "headless/cairo_support.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
-#include "platform/whole_file.h"
 
 #include <algorithm>
 #include <cairo.h>

@@ -1,7 +1,7 @@
-#include "platform/desktop_clipboard.h"
+#include "headless/desktop_clipboard.h"
 
+#include "headless/png.h"
 #include "platform/error.h"
-#include "platform/png.h"
 
 #include <cerrno>
 #include <cstdlib>

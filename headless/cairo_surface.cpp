@@ -1,10 +1,10 @@
-#include "platform/cairo_surface.h"
+#include "headless/cairo_surface.h"
 
-#include "platform/cairo_support.h"
+#include "core/text.h"
+#include "headless/cairo_support.h"
 #include "platform/colour.h"
 #include "platform/error.h"
 #include "platform/page_units.h"
-#include "platform/text.h"
 
 #include <algorithm>
 #include <cairo-ft.h>

@@ -1,6 +1,6 @@
-#include "platform/qt/settings_store.h"
+#include "qt/host/settings_store.h"
 
-#include "platform/qt/convert.h"
+#include "qt/host/convert.h"
 
 #include <QSettings>
 #include <cmath>

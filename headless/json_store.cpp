@@ -1,9 +1,9 @@
-#include "platform/json_store.h"
+#include "headless/json_store.h"
 
+#include "core/text.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
 #include "platform/surface.h"
-#include "platform/text.h"
-#include "platform/whole_file.h"
 
 #include <cerrno>
 #include <cmath>

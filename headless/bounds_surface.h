@@ -3,7 +3,7 @@
 // places labels with it, and every door that prints checks with it that a symbol lies on the page.
 #pragma once
 
-#include "platform/printer_surface.h"
+#include "headless/printer_surface.h"
 #include "platform/surface.h"
 
 #include <limits>
