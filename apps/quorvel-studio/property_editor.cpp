@@ -201,7 +201,7 @@ QWidget* PropertyEditor::buildInput() {
   number_ = new QLineEdit;
   number_->setClearButtonEnabled(true);
   number_->setObjectName("numberAsPrinted");
-  number_->setPlaceholderText("As on the product, with its check digit: 4006381333931");
+  number_->setPlaceholderText("As on the product, with its check digit");
   number_->setToolTip("The number as printed, its last digit the check digit; an add-on after a +");
   connect(number_, &QLineEdit::textEdited, this, &PropertyEditor::takeNumber);
   form->addRow("Number as printed", number_);

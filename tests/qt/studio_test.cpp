@@ -354,6 +354,10 @@ QImage LabelOfA4By3x8(const QImage& page, int i) {
   return page.copy(dots(i % 3 * 70.0), dots(0.5 + i / 3 * 37.0), dots(70), dots(37));
 }
 
+testing::Reading Ean13Of(const QImage& image) {
+  return testing::Read(platform::qt::FromQImage(image), testing::Symbology::Ean13);
+}
+
 // 24 EAN-13 labels from a sequence on an A4 sheet of 3 x 8 labels of 70 x 37 mm (0.5 mm from the
 // top): every label is read back from the exported PDF, and the sheet is the command's.
 TEST(Labels, SheetFromASequenceReadsLabelByLabel) {
@@ -379,8 +383,7 @@ TEST(Labels, SheetFromASequenceReadsLabelByLabel) {
   for (int i = 0; i < 24; ++i) {
     SCOPED_TRACE(i);
     const QString number = QString::number(590123400000LL + 7 * i);
-    EXPECT_EQ(testing::Read(platform::qt::FromQImage(LabelOfA4By3x8(sheet, i)), testing::Symbology::Ean13).text,
-              WithCheckDigit(number).toStdString());
+    EXPECT_EQ(Ean13Of(LabelOfA4By3x8(sheet, i)).text, WithCheckDigit(number).toStdString());
   }
 
   // The command lays out the same sheet from the same form and numbers.
@@ -424,12 +427,12 @@ TEST(Labels, SheetFromAListOfNumbersAsPrinted) {
   EXPECT_TRUE(as_printed->isChecked());
   const QString pdf = folder.filePath("printed.pdf");
   ASSERT_TRUE(dialog.exportPdf(pdf)) << dialog.messages().toStdString();
-  EXPECT_TRUE(dialog.messages().contains("24 of 24 labels printed on 1 page")) << dialog.messages().toStdString();
+  EXPECT_TRUE(dialog.messages().contains("24 of 24 labels printed on 1 page"))
+      << dialog.messages().toStdString();
   const QImage sheet = SheetPage(folder, pdf, "printed");
   for (int i = 0; i < 24; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(testing::Read(platform::qt::FromQImage(LabelOfA4By3x8(sheet, i)), testing::Symbology::Ean13).text,
-              printed[i].toStdString());
+    EXPECT_EQ(Ean13Of(LabelOfA4By3x8(sheet, i)).text, printed[i].toStdString());
   }
 
   // One check digit wrong: not taken for a list of numbers as printed, and refused when said to be.
@@ -447,10 +450,9 @@ TEST(Labels, SheetFromAListOfNumbersAsPrinted) {
   const QImage refused = SheetPage(folder, pdf, "one-wrong");
   for (const auto& [label, number] : {std::pair{4, 4}, {5, 6}, {22, 23}}) {
     SCOPED_TRACE(label);
-    EXPECT_EQ(testing::Read(platform::qt::FromQImage(LabelOfA4By3x8(refused, label)), testing::Symbology::Ean13).text,
-              printed[number].toStdString());
+    EXPECT_EQ(Ean13Of(LabelOfA4By3x8(refused, label)).text, printed[number].toStdString());
   }
-  EXPECT_FALSE(testing::Read(platform::qt::FromQImage(LabelOfA4By3x8(refused, 23)), testing::Symbology::Ean13).found);
+  EXPECT_FALSE(Ean13Of(LabelOfA4By3x8(refused, 23)).found);
 }
 
 // Printed through the system's printer, here one that prints to a PDF file: page by page, the
@@ -516,7 +518,8 @@ TEST(Studio, TakesANumberAsPrintedAndSaysWhyItIsRefused) {
   const int check = right.back().digitValue();
   QTest::keyClicks(number, right.left(12) + QString::number((check + 1) % 10));
   EXPECT_TRUE(reason->isVisible());
-  EXPECT_TRUE(reason->text().contains(QString("check digit should be %1").arg(check))) << reason->text().toStdString();
+  EXPECT_TRUE(reason->text().contains(QString("check digit should be %1").arg(check)))
+      << reason->text().toStdString();
   EXPECT_EQ(barcode.BarCodeInput(), "590123412345");
   number->selectAll();
   QTest::keyClicks(number, right);
@@ -531,7 +534,8 @@ TEST(Studio, TakesANumberAsPrintedAndSaysWhyItIsRefused) {
   QTest::keyClicks(input, "036000291452");
   EXPECT_TRUE(barcode.ValidInput()); // the control reads it its own way
   EXPECT_TRUE(reason->isVisible());
-  EXPECT_TRUE(reason->text().contains("not as the UPC-A number 036000291452")) << reason->text().toStdString();
+  EXPECT_TRUE(reason->text().contains("not as the UPC-A number 036000291452"))
+      << reason->text().toStdString();
   EXPECT_TRUE(reason->text().contains("number as printed")) << reason->text().toStdString();
   ASSERT_TRUE(way_out->isVisible());
   way_out->click();
