@@ -204,6 +204,11 @@ QWidget* PropertyEditor::buildInput() {
   number_->setPlaceholderText("As on the product, with its check digit");
   number_->setToolTip("The number as printed, its last digit the check digit; an add-on after a +");
   connect(number_, &QLineEdit::textEdited, this, &PropertyEditor::takeNumber);
+  // A number as printed is read again for a new style, as the facade reads it.
+  connect(&barcode_, &qt::BarCodeWidget::BarCodeStyleChanged, this, [this] {
+    if (!taking_number_ && !number_->text().isEmpty() && barcode_.BarCodeInput() == number_input_)
+      takeNumber(number_->text());
+  });
   form->addRow("Number as printed", number_);
   gs1_ = new QLineEdit;
   gs1_->setClearButtonEnabled(true);
@@ -272,6 +277,7 @@ QString PropertyEditor::OtherNumberText(qt::BarCodeWidget& barcode) {
 }
 
 void PropertyEditor::takeNumber(const QString& number) {
+  const QScopedValueRollback<bool> taking(taking_number_, true); // the control's own signals
   number_refusal_.clear();
   const QString text = number.trimmed();
   if (!text.isEmpty()) {

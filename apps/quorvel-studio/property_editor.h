@@ -63,6 +63,7 @@ private:
   QLineEdit* gs1_ = nullptr;
   QPushButton* as_number_ = nullptr;
   bool refreshing_ = false;
+  bool taking_number_ = false;
 };
 
 } // namespace quorvel::studio

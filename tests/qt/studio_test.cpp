@@ -527,6 +527,14 @@ TEST(Studio, TakesANumberAsPrintedAndSaysWhyItIsRefused) {
   EXPECT_EQ(barcode.BarCodeInput(), "400638133393");
   EXPECT_EQ(testing::Read(platform::qt::FromQImage(barcode.Picture()), testing::Symbology::Ean13).text,
             right.toStdString());
+  // Read again for another style: thirteen digits are no UPC-A number, whatever the control's
+  // reading of the twelve it holds.
+  auto* style = window.findChild<QComboBox*>("editor_BarCodeStyle");
+  style->setCurrentIndex(style->findData(qv_UPC_A));
+  emit style->activated(style->currentIndex());
+  EXPECT_EQ(number->text(), right);
+  EXPECT_TRUE(reason->text().startsWith("UPC-A refuses the number " + right)) << reason->text().toStdString();
+  EXPECT_FALSE(way_out->isVisible());
 
   barcode.SetInputAndStyle("", BarCodeWidget::qv_UPC_A);
   EXPECT_TRUE(number->text().isEmpty()); // the input changed elsewhere
