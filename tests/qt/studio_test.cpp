@@ -339,6 +339,47 @@ QString WithCheckDigit(const QString& twelve) {
   return twelve + QString::number((10 - sum % 10) % 10);
 }
 
+// Whether a list holds numbers as printed, and the style the sheet reads them in: the window's
+// where every number reads in it.
+TEST(Labels, TellsAListOfNumbersAsPrinted) {
+  struct Row {
+    int style;
+    QStringList lines;
+    bool as_printed;
+  };
+  const Row rows[] = {
+      {qv_Code39, {"4006381333931", "5901234123457"}, true}, // each by its length
+      {qv_EAN_13, {"4006381333931", "4006381333932"}, false},
+      {qv_EAN_13, {"400638133393"}, false}, // the control's input, without its check digit
+      {qv_ISBN, {"978-0-306-40615-7", "0-306-40615-2"}, true},
+      {-1, {"0-306-40615-2", "036000291452", "96385074"}, true},
+      {qv_Code39, {"4006381333931", "ABC"}, false},
+      {qv_Code39, {}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.join(" ").toStdString());
+    EXPECT_EQ(ReadsAsNumbersAsPrinted(row.lines, row.style), row.as_printed);
+  }
+
+  QTemporaryDir folder;
+  QFile list(folder.filePath("books.txt"));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("978-0-306-40615-7\n0-306-40615-2\n");
+  list.close();
+  for (const auto& [style, reads_in] :
+       {std::pair{qv_ISBN, QString::number(qv_ISBN)}, {qv_Code39, QString()}}) {
+    SCOPED_TRACE(style);
+    StudioWindow window;
+    window.barcode().SetInputAndStyle("", static_cast<BarCodeWidget::bcBarCodeStyle>(style));
+    LabelsDialog dialog(window.barcode(), &window);
+    dialog.findChild<QRadioButton*>("fromFile")->setChecked(true);
+    dialog.findChild<QLineEdit*>("listFile")->setText(list.fileName());
+    const SheetJob job = dialog.job();
+    EXPECT_TRUE(job.numbers_as_printed);
+    EXPECT_EQ(job.number_style, reads_in);
+  }
+}
+
 // A page of a sheet in grey at kSheetDpi, and its label i on A4-3x8's labels of 70 x 37 mm (0.5 mm
 // from the top).
 constexpr int kSheetDpi = 200;
