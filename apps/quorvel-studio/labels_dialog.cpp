@@ -3,10 +3,12 @@
 #include "apps/quorvel/command.h"
 #include "apps/quorvel/print_options.h"
 #include "apps/quorvel/sheet.h"
+#include "control/printed_number.h"
 #include "platform/error.h"
 #include "qt/barcode_widget.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -34,7 +36,9 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <quorvel/quorvel.h>
 #include <sstream>
+#include <string>
 
 namespace quorvel::studio {
 
@@ -47,6 +51,8 @@ constexpr double kPreviewDotsPerInch = 96;
 constexpr double kLargestPrintDotsPerInch = 600;
 constexpr const char* kCustomSheet = "Custom…";
 constexpr int kLargestPageMegabytes = 1024;
+// The lines of a list looked at to tell whether it holds numbers as printed.
+constexpr qsizetype kLinesToTell = 200;
 
 QString Millimetres(double value) {
   return QString::number(value, 'f', 2) + "mm";
@@ -114,6 +120,19 @@ QStringList InputsOfList(const QByteArray& contents) {
   return inputs;
 }
 
+bool ReadsAsNumbersAsPrinted(const QStringList& inputs, int style) {
+  if (inputs.isEmpty()) return false;
+  const std::string in_style = HasCheckDigit(style) ? std::to_string(style) : std::string();
+  for (const QString& input : inputs.mid(0, kLinesToTell)) {
+    try {
+      if (!Symbol::FromNumber(input.toStdString(), in_style).Valid()) return false;
+    } catch (const Error&) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int LabelsPerPage(const SheetJob& job, QString* reason) {
   try {
     return apps::ParseSheet(RequestOf(job)).LabelsPerPage();
@@ -159,6 +178,13 @@ bool MakeSheet(qt::BarCodeWidget& barcode, const SheetJob& job, const QString& p
 
   std::vector<std::string> args{"--load",  form.toStdString(), "--batch", list.toStdString(),
                                 "--print", path.toStdString(), "--sheet", job.sheet.toStdString()};
+  if (job.numbers_as_printed) {
+    args.emplace_back("--number");
+    if (!job.number_style.isEmpty()) {
+      args.emplace_back("-s");
+      args.push_back(job.number_style.toStdString());
+    }
+  }
   const auto add = [&](const char* option, const QString& value) {
     if (value.isEmpty()) return;
     args.emplace_back(option);
@@ -217,6 +243,14 @@ LabelsDialog::LabelsDialog(qt::BarCodeWidget& barcode, QWidget* parent) : QDialo
   file_row->addWidget(file_, 1);
   file_row->addWidget(browse);
   numbers_form->addRow("File", file_row);
+  numbers_as_printed_ = new QCheckBox("Numbers as printed on products, the last digit the check digit");
+  numbers_as_printed_->setObjectName("numbersAsPrinted");
+  numbers_as_printed_->setToolTip("Each number is checked and becomes the barcode of its kind by its length "
+                                  "(13 digits EAN-13, 12 UPC-A, 8 EAN-8, 14 ITF-14), or of the window's "
+                                  "style where that style has a check digit. Ticked by itself when the "
+                                  "list's check digits are right.");
+  numbers_form->addRow(numbers_as_printed_);
+  connect(file_, &QLineEdit::textChanged, this, &LabelsDialog::followList);
   settings->addWidget(numbers);
 
   auto* sheet = new QGroupBox("Sheet");
@@ -305,6 +339,11 @@ SheetJob LabelsDialog::job() const {
   if (from_file_->isChecked()) {
     QFile file(file_->text());
     if (file.open(QIODevice::ReadOnly)) job.inputs = InputsOfList(file.readAll());
+    job.numbers_as_printed = numbers_as_printed_->isChecked();
+    // In the window's style where every number reads in it, as ISBN rather than EAN-13.
+    const int style = barcode_.control().BarCodeStyle();
+    if (job.numbers_as_printed && HasCheckDigit(style) && ReadsAsNumbersAsPrinted(job.inputs, style))
+      job.number_style = QString::number(style);
   } else {
     job.inputs = SequenceInputs(start_->text(), step_->value(), count_->value(), pattern_->text());
   }
@@ -390,6 +429,14 @@ bool LabelsDialog::printOn(QPrinter& printer) {
   painter.end();
   messages_ = notes.trimmed();
   return true;
+}
+
+void LabelsDialog::followList() {
+  QFile file(file_->text());
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QStringList inputs = InputsOfList(file.readAll());
+  numbers_as_printed_->setChecked(ReadsAsNumbersAsPrinted(inputs, barcode_.control().BarCodeStyle()) ||
+                                  ReadsAsNumbersAsPrinted(inputs, -1));
 }
 
 void LabelsDialog::chooseFile() {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -28,17 +29,25 @@ QStringList SequenceInputs(const QString& start, qlonglong step, int count, cons
 // One input a line of a text or CSV file: the line's first field, without quotes and spaces;
 // blank lines left out.
 QStringList InputsOfList(const QByteArray& contents);
+// Whether a list reads as numbers as printed, each with its right check digit: in the style given
+// where it has check digits, else (a style of -1 included) each in the style of its length. Its
+// first lines are enough to tell.
+bool ReadsAsNumbersAsPrinted(const QStringList& inputs, int style);
 
 // What a sheet is made of and where it goes.
 struct SheetJob {
   QStringList inputs;
+  // The inputs are numbers as printed, check digit last, in number_style (the style's number)
+  // or, where it is empty, each in the style of its length.
+  bool numbers_as_printed = false;
+  QString number_style;
   QString sheet = "A4-3x8"; // a stock, or COLSxROWS with the lengths below
   QString label, margins, gap, page;
 };
 
 // The sheet as a PDF (every page) or a PNG (the first page) at dots_per_inch: the command's sheet
 // run over the window's form. False, with the command's messages, when it could not be made;
-// a rejected input is a note in messages and leaves its label empty.
+// a rejected input is a note in messages and takes no label, the next input taking its place.
 bool MakeSheet(qt::BarCodeWidget& barcode, const SheetJob& job, const QString& path, double dots_per_inch,
                QString& messages);
 // Labels a page of the job's sheet holds; 0, with the reason, for a sheet that does not fit.
@@ -59,6 +68,8 @@ public:
 
 private:
   void chooseFile();
+  // Numbers as printed is ticked as the list chosen reads.
+  void followList();
   void exportAs();
   void print();
 
@@ -70,6 +81,7 @@ private:
   QSpinBox* count_ = nullptr;
   QLineEdit* pattern_ = nullptr;
   QLineEdit* file_ = nullptr;
+  QCheckBox* numbers_as_printed_ = nullptr;
   QComboBox* sheet_ = nullptr;
   QSpinBox* columns_ = nullptr;
   QSpinBox* rows_ = nullptr;

@@ -1,5 +1,6 @@
 #include "property_editor.h"
 
+#include "control/printed_number.h"
 #include "control/properties.h"
 #include "qt/barcode_widget.h"
 #include "symbologies/styles.h"
@@ -22,6 +23,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <quorvel/quorvel.h>
+#include <string>
 #include <string_view>
 
 namespace quorvel::studio {
@@ -57,6 +60,7 @@ constexpr Placed kPlaced[] = {
     {"Style options", "CodabarStart", "Codabar start character"},
     {"Style options", "CodabarEnd", "Codabar stop character"},
     {"Style options", "Code11CheckCharacters", "Code 11 check characters"},
+    {"Style options", "GS1ElementStrings", "GS1-128: the input is element strings"},
     {"Style options", "Enabled", "Answers the mouse"},
     {"Printing", "PrinterLineWidth", "Narrow bar on paper"},
     {"Printing", "PrinterBarcodeHeight", "Bar height on paper"},
@@ -192,8 +196,28 @@ QWidget* PropertyEditor::buildInput() {
   connect(input, &QLineEdit::textEdited, this, [this](const QString& text) { write("BarCodeInput", text); });
   editors_.insert("BarCodeInput", input);
   form->addRow("Input", input);
-  // The number as printed on a product and the GS1 inputs have their rows here, once the
-  // control takes them.
+
+  // Where the style has them: the number as a product carries it, and GS1 element strings.
+  number_ = new QLineEdit;
+  number_->setClearButtonEnabled(true);
+  number_->setObjectName("numberAsPrinted");
+  number_->setPlaceholderText("As on the product, with its check digit");
+  number_->setToolTip("The number as printed, its last digit the check digit; an add-on after a +");
+  connect(number_, &QLineEdit::textEdited, this, &PropertyEditor::takeNumber);
+  // A number as printed is read again for a new style, as the facade reads it.
+  connect(&barcode_, &qt::BarCodeWidget::BarCodeStyleChanged, this, [this] {
+    if (!taking_number_ && !number_->text().isEmpty() && barcode_.BarCodeInput() == number_input_)
+      takeNumber(number_->text());
+  });
+  form->addRow("Number as printed", number_);
+  gs1_ = new QLineEdit;
+  gs1_->setClearButtonEnabled(true);
+  gs1_->setObjectName("gs1ElementStrings");
+  gs1_->setPlaceholderText("(01)09501101530003(17)140704(10)AB-123");
+  gs1_->setToolTip("GS1 element strings, each application identifier in brackets; each is checked");
+  connect(gs1_, &QLineEdit::textEdited, this, &PropertyEditor::takeElementStrings);
+  form->addRow("GS1 element strings", gs1_);
+  input_form_ = form;
 
   reason_ = new QLabel;
   reason_->setObjectName("inputReason");
@@ -202,6 +226,17 @@ QWidget* PropertyEditor::buildInput() {
   reason_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   // Under the input, apart from the form, whose rows would lend a wrapped line their height.
   column->addWidget(reason_);
+  as_number_ = new QPushButton;
+  as_number_->setObjectName("takeAsNumber");
+  connect(as_number_, &QPushButton::clicked, this, [this] {
+    const QString digits = barcode_.BarCodeInput();
+    number_->setText(digits);
+    takeNumber(digits);
+  });
+  auto* as_number_row = new QHBoxLayout;
+  as_number_row->addWidget(as_number_);
+  as_number_row->addStretch(1);
+  column->addLayout(as_number_row);
   return group;
 }
 
@@ -232,6 +267,42 @@ QString PropertyEditor::RejectionText(qt::BarCodeWidget& barcode) {
   if (state.RejectReason.empty()) return name + " cannot encode this input.";
   return QString("%1 cannot encode this input: it %2.")
       .arg(name, QString::fromStdU16String(state.RejectReason));
+}
+
+QString PropertyEditor::OtherNumberText(qt::BarCodeWidget& barcode) {
+  const std::string other = OtherReading(barcode.control());
+  if (other.empty()) return {};
+  return QString::fromStdString(other) +
+         ". For the UPC-A number with its check digit, give it as the number as printed.";
+}
+
+void PropertyEditor::takeNumber(const QString& number) {
+  const QScopedValueRollback<bool> taking(taking_number_, true); // the control's own signals
+  number_refusal_.clear();
+  const QString text = number.trimmed();
+  if (!text.isEmpty()) {
+    const int style = barcode_.BarCodeStyle();
+    const Symbol symbol = Symbol::FromNumber(text.toStdString(), std::to_string(style));
+    if (symbol.Valid()) {
+      number_input_ = QString::fromStdString(symbol.Data()); // before the widget says it changed
+      barcode_.SetInputAndStyle(QString::fromStdString(symbol.Data()),
+                                static_cast<qt::BarCodeWidget::bcBarCodeStyle>(symbol.Style()));
+      emit edited("BarCodeInput");
+    } else {
+      // The control keeps its input: a refused number is no input of the style.
+      number_refusal_ = QString::fromStdString(symbol.Reason());
+    }
+  }
+  number_input_ = barcode_.BarCodeInput();
+  refresh();
+}
+
+void PropertyEditor::takeElementStrings(const QString& text) {
+  // The control reads the bracketed form, checks each element string and says which one fails.
+  barcode_.setGS1ElementStrings(true);
+  barcode_.SetInputAndStyle(text, qt::BarCodeWidget::qv_UCC_EAN128);
+  emit edited("BarCodeInput");
+  refresh();
 }
 
 void PropertyEditor::write(const QString& property, const QVariant& value) {
@@ -342,13 +413,35 @@ void PropertyEditor::refresh() {
       }
     }
   }
-  // Rejected input is shown as the control shows it, and said in words under it.
+  const int style = barcode_.BarCodeStyle();
+  const QString control_input = barcode_.BarCodeInput();
+  // A number typed goes once the control's input is changed elsewhere; the element strings are
+  // the input.
+  if (control_input != number_input_) {
+    number_->clear();
+    number_input_.clear();
+    number_refusal_.clear();
+  }
+  const QString elements = barcode_.GS1ElementStrings() ? control_input : QString();
+  if (gs1_->text() != elements) gs1_->setText(elements);
+  input_form_->setRowVisible(number_, HasCheckDigit(style));
+  input_form_->setRowVisible(gs1_, style == qv_UCC_EAN128);
+
+  // Rejected input is shown as the control shows it, and said in words under it; so is a number
+  // refused for its check digit, and an input the control reads as another number.
   const bool valid = barcode_.ValidInput();
+  const QString other = valid ? OtherNumberText(barcode_) : QString();
+  const QString why = !number_refusal_.isEmpty() ? number_refusal_ : valid ? other : RejectionText(barcode_);
+  const QString marked = "QLineEdit { background: #ffd8d8; }";
   if (auto* input = qobject_cast<QLineEdit*>(editors_.value("BarCodeInput")))
-    input->setStyleSheet(valid ? QString() : "QLineEdit { background: #ffd8d8; }");
-  reason_->setText(valid ? QString() : RejectionText(barcode_));
-  reason_->setStyleSheet(valid ? QString() : "QLabel { color: #a00000; }");
-  reason_->setVisible(!valid);
+    input->setStyleSheet(valid && other.isEmpty() ? QString() : marked);
+  number_->setStyleSheet(number_refusal_.isEmpty() ? QString() : marked);
+  reason_->setText(why);
+  reason_->setStyleSheet(why.isEmpty() ? QString() : "QLabel { color: #a00000; }");
+  reason_->setVisible(!why.isEmpty());
+  // The way out of another number: the digits typed, read as the number as printed.
+  as_number_->setText("Read " + control_input + " as the number as printed");
+  as_number_->setVisible(!other.isEmpty() && number_refusal_.isEmpty());
   sample_->setText("Sample input: " + SampleOf(barcode_.BarCodeStyle(), barcode_.UseCheckCode()));
 }
 

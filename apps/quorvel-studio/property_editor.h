@@ -10,6 +10,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 
 namespace quorvel::qt {
@@ -28,6 +29,9 @@ public:
 
   // Why the style rejects the input, in words; empty while the input is accepted.
   static QString RejectionText(qt::BarCodeWidget& barcode);
+  // Why the input, though accepted, is another number than the digits typed (twelve digits under
+  // UPC-A), with the way out; empty otherwise.
+  static QString OtherNumberText(qt::BarCodeWidget& barcode);
 
 public slots:
   // Shows the widget's values again.
@@ -43,12 +47,23 @@ private:
   QTabWidget* buildGroups();
   void write(const QString& property, const QVariant& value);
   void addEditor(QFormLayout& layout, const char* name, const QString& label);
+  // A number as printed, its check digit checked, becomes the control's input and style.
+  void takeNumber(const QString& number);
+  void takeElementStrings(const QString& text);
 
   qt::BarCodeWidget& barcode_;
   QHash<QString, QWidget*> editors_;
   QLabel* reason_ = nullptr;
   QLabel* sample_ = nullptr;
+  QFormLayout* input_form_ = nullptr;
+  QLineEdit* number_ = nullptr;
+  QLabel* number_reason_ = nullptr;
+  QString number_input_;   // the control's input when the number as printed was typed
+  QString number_refusal_; // why the number as printed was refused; empty when it was not
+  QLineEdit* gs1_ = nullptr;
+  QPushButton* as_number_ = nullptr;
   bool refreshing_ = false;
+  bool taking_number_ = false;
 };
 
 } // namespace quorvel::studio

@@ -361,7 +361,9 @@ void StudioWindow::showOutputs() {
     }
     it.value()->setCursorPosition(0);
   }
-  if (barcode_->ValidInput()) {
+  if (const QString other = PropertyEditor::OtherNumberText(*barcode_); !other.isEmpty()) {
+    status_validity_->setText(other);
+  } else if (barcode_->ValidInput()) {
     status_validity_->setText("Encoded as " + barcode_->BarCodeOutput());
   } else {
     status_validity_->setText(PropertyEditor::RejectionText(*barcode_));

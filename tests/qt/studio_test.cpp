@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
@@ -338,6 +339,66 @@ QString WithCheckDigit(const QString& twelve) {
   return twelve + QString::number((10 - sum % 10) % 10);
 }
 
+// Whether a list holds numbers as printed, and the style the sheet reads them in: the window's
+// where every number reads in it.
+TEST(Labels, TellsAListOfNumbersAsPrinted) {
+  struct Row {
+    int style;
+    QStringList lines;
+    bool as_printed;
+  };
+  const Row rows[] = {
+      {qv_Code39, {"4006381333931", "5901234123457"}, true}, // each by its length
+      {qv_EAN_13, {"4006381333931", "4006381333932"}, false},
+      {qv_EAN_13, {"400638133393"}, false}, // the control's input, without its check digit
+      {qv_ISBN, {"978-0-306-40615-7", "0-306-40615-2"}, true},
+      {-1, {"0-306-40615-2", "036000291452", "96385074"}, true},
+      {qv_Code39, {"4006381333931", "ABC"}, false},
+      {qv_Code39, {}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.join(" ").toStdString());
+    EXPECT_EQ(ReadsAsNumbersAsPrinted(row.lines, row.style), row.as_printed);
+  }
+
+  QTemporaryDir folder;
+  QFile list(folder.filePath("books.txt"));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("978-0-306-40615-7\n0-306-40615-2\n");
+  list.close();
+  for (const auto& [style, reads_in] :
+       {std::pair{qv_ISBN, QString::number(qv_ISBN)}, {qv_Code39, QString()}}) {
+    SCOPED_TRACE(style);
+    StudioWindow window;
+    window.barcode().SetInputAndStyle("", static_cast<BarCodeWidget::bcBarCodeStyle>(style));
+    LabelsDialog dialog(window.barcode(), &window);
+    dialog.findChild<QRadioButton*>("fromFile")->setChecked(true);
+    dialog.findChild<QLineEdit*>("listFile")->setText(list.fileName());
+    const SheetJob job = dialog.job();
+    EXPECT_TRUE(job.numbers_as_printed);
+    EXPECT_EQ(job.number_style, reads_in);
+  }
+}
+
+// A page of a sheet in grey at kSheetDpi, and its label i on A4-3x8's labels of 70 x 37 mm (0.5 mm
+// from the top).
+constexpr int kSheetDpi = 200;
+
+QImage SheetPage(const QTemporaryDir& folder, const QString& pdf, const QString& name) {
+  return Rendered({"pdftoppm", "-r", QString::number(kSheetDpi), "-gray", "-png", "-singlefile", pdf,
+                   folder.filePath(name)},
+                  folder.filePath(name + ".png"));
+}
+
+QImage LabelOfA4By3x8(const QImage& page, int i) {
+  const auto dots = [](double mm) { return static_cast<int>(std::lround(mm / 25.4 * kSheetDpi)); };
+  return page.copy(dots(i % 3 * 70.0), dots(0.5 + i / 3 * 37.0), dots(70), dots(37));
+}
+
+testing::Reading Ean13Of(const QImage& image) {
+  return testing::Read(platform::qt::FromQImage(image), testing::Symbology::Ean13);
+}
+
 // 24 EAN-13 labels from a sequence on an A4 sheet of 3 x 8 labels of 70 x 37 mm (0.5 mm from the
 // top): every label is read back from the exported PDF, and the sheet is the command's.
 TEST(Labels, SheetFromASequenceReadsLabelByLabel) {
@@ -359,21 +420,11 @@ TEST(Labels, SheetFromASequenceReadsLabelByLabel) {
   EXPECT_TRUE(dialog.messages().contains("24 of 24 labels printed on 1 page"))
       << dialog.messages().toStdString();
 
-  constexpr int kDpi = 200;
-  const auto page = [&](const QString& file, const QString& name) {
-    return Rendered({"pdftoppm", "-r", QString::number(kDpi), "-gray", "-png", "-singlefile", file,
-                     folder.filePath(name)},
-                    folder.filePath(name + ".png"));
-  };
-  const QImage sheet = page(pdf, "studio");
-  const auto dots = [](double mm) { return static_cast<int>(std::lround(mm / 25.4 * kDpi)); };
+  const QImage sheet = SheetPage(folder, pdf, "studio");
   for (int i = 0; i < 24; ++i) {
     SCOPED_TRACE(i);
-    const int column = i % 3, row = i / 3;
-    const QImage label = sheet.copy(dots(column * 70.0), dots(0.5 + row * 37.0), dots(70), dots(37));
     const QString number = QString::number(590123400000LL + 7 * i);
-    EXPECT_EQ(testing::Read(platform::qt::FromQImage(label), testing::Symbology::Ean13).text,
-              WithCheckDigit(number).toStdString());
+    EXPECT_EQ(Ean13Of(LabelOfA4By3x8(sheet, i)).text, WithCheckDigit(number).toStdString());
   }
 
   // The command lays out the same sheet from the same form and numbers.
@@ -389,7 +440,60 @@ TEST(Labels, SheetFromASequenceReadsLabelByLabel) {
                                   "--sheet", "A4-3x8"});
   ASSERT_TRUE(command.waitForFinished(20000));
   ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
-  EXPECT_EQ(page(folder.filePath("command.pdf"), "command"), sheet);
+  EXPECT_EQ(SheetPage(folder, folder.filePath("command.pdf"), "command"), sheet);
+}
+
+// A new user's job: a list of 24 EAN-13 numbers as printed, check digits included, made a sheet
+// without changing the window's style. The dialog sees what the list holds; a wrong check digit
+// is the command's note.
+TEST(Labels, SheetFromAListOfNumbersAsPrinted) {
+  if (!HaveRenderers()) GTEST_SKIP() << "pdftoppm is not installed";
+  QTemporaryDir folder;
+  StudioWindow window;
+  ASSERT_NE(window.barcode().BarCodeStyle(), BarCodeWidget::qv_EAN_13);
+  QStringList printed;
+  for (int i = 0; i < 24; ++i)
+    printed << WithCheckDigit(QString::number(871234500000LL + 13 * i));
+  const auto write = [&](const QString& name, const QStringList& lines) {
+    QFile list(folder.filePath(name));
+    EXPECT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write((lines.join("\n") + "\n").toUtf8());
+    return list.fileName();
+  };
+  LabelsDialog dialog(window.barcode(), &window);
+  auto* as_printed = dialog.findChild<QCheckBox*>("numbersAsPrinted");
+  ASSERT_NE(as_printed, nullptr);
+  dialog.findChild<QRadioButton*>("fromFile")->setChecked(true);
+  dialog.findChild<QLineEdit*>("listFile")->setText(write("printed.txt", printed));
+  EXPECT_TRUE(as_printed->isChecked());
+  const QString pdf = folder.filePath("printed.pdf");
+  ASSERT_TRUE(dialog.exportPdf(pdf)) << dialog.messages().toStdString();
+  EXPECT_TRUE(dialog.messages().contains("24 of 24 labels printed on 1 page"))
+      << dialog.messages().toStdString();
+  const QImage sheet = SheetPage(folder, pdf, "printed");
+  for (int i = 0; i < 24; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Ean13Of(LabelOfA4By3x8(sheet, i)).text, printed[i].toStdString());
+  }
+
+  // One check digit wrong: not taken for a list of numbers as printed, and refused when said to be.
+  QStringList one_wrong = printed;
+  const int right = one_wrong[5].back().digitValue();
+  one_wrong[5].back() = QChar('0' + (right + 1) % 10);
+  dialog.findChild<QLineEdit*>("listFile")->setText(write("one-wrong.txt", one_wrong));
+  EXPECT_FALSE(as_printed->isChecked());
+  as_printed->setChecked(true);
+  ASSERT_TRUE(dialog.exportPdf(pdf)) << dialog.messages().toStdString();
+  EXPECT_TRUE(dialog.messages().contains("23 of 24")) << dialog.messages().toStdString();
+  EXPECT_TRUE(dialog.messages().contains(QString("check digit should be %1").arg(right)))
+      << dialog.messages().toStdString();
+  // The refused number takes no label: the next ones move up, and the last label stays empty.
+  const QImage refused = SheetPage(folder, pdf, "one-wrong");
+  for (const auto& [label, number] : {std::pair{4, 4}, {5, 6}, {22, 23}}) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(Ean13Of(LabelOfA4By3x8(refused, label)).text, printed[number].toStdString());
+  }
+  EXPECT_FALSE(Ean13Of(LabelOfA4By3x8(refused, 23)).found);
 }
 
 // Printed through the system's printer, here one that prints to a PDF file: page by page, the
@@ -433,6 +537,102 @@ TEST(Labels, PrintsAListFromAFile) {
     EXPECT_EQ(testing::Read(platform::qt::FromQImage(cell), testing::Symbology::Ean13).text,
               WithCheckDigit(numbers[index]).toStdString());
   }
+}
+
+// The number as on the product, its check digit checked before the control gets the rest; a
+// wrong one is said under the input and changes nothing. Twelve digits typed under UPC-A, which
+// the control reads as another number, are said too, with the way out.
+TEST(Studio, TakesANumberAsPrintedAndSaysWhyItIsRefused) {
+  StudioWindow window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  BarCodeWidget& barcode = window.barcode();
+  barcode.SetInputAndStyle("590123412345", BarCodeWidget::qv_EAN_13);
+  auto* number = window.findChild<QLineEdit*>("numberAsPrinted");
+  auto* reason = window.findChild<QLabel*>("inputReason");
+  auto* way_out = window.findChild<QPushButton*>("takeAsNumber");
+  ASSERT_NE(number, nullptr);
+  ASSERT_NE(reason, nullptr);
+  ASSERT_NE(way_out, nullptr);
+  ASSERT_TRUE(number->isVisible());
+  const QString right = WithCheckDigit("400638133393");
+  const int check = right.back().digitValue();
+  QTest::keyClicks(number, right.left(12) + QString::number((check + 1) % 10));
+  EXPECT_TRUE(reason->isVisible());
+  EXPECT_TRUE(reason->text().contains(QString("check digit should be %1").arg(check)))
+      << reason->text().toStdString();
+  EXPECT_EQ(barcode.BarCodeInput(), "590123412345");
+  number->selectAll();
+  QTest::keyClicks(number, right);
+  EXPECT_FALSE(reason->isVisible()) << reason->text().toStdString();
+  EXPECT_EQ(barcode.BarCodeInput(), "400638133393");
+  EXPECT_EQ(testing::Read(platform::qt::FromQImage(barcode.Picture()), testing::Symbology::Ean13).text,
+            right.toStdString());
+  // Read again for another style: thirteen digits are no UPC-A number, whatever the control's
+  // reading of the twelve it holds.
+  auto* style = window.findChild<QComboBox*>("editor_BarCodeStyle");
+  style->setCurrentIndex(style->findData(qv_UPC_A));
+  emit style->activated(style->currentIndex());
+  EXPECT_EQ(number->text(), right);
+  EXPECT_TRUE(reason->text().startsWith("UPC-A refuses the number " + right)) << reason->text().toStdString();
+  EXPECT_FALSE(way_out->isVisible());
+
+  barcode.SetInputAndStyle("", BarCodeWidget::qv_UPC_A);
+  EXPECT_TRUE(number->text().isEmpty()); // the input changed elsewhere
+  auto* input = window.findChild<QLineEdit*>("editor_BarCodeInput");
+  QTest::keyClicks(input, "036000291452");
+  EXPECT_TRUE(barcode.ValidInput()); // the control reads it its own way
+  EXPECT_TRUE(reason->isVisible());
+  EXPECT_TRUE(reason->text().contains("not as the UPC-A number 036000291452"))
+      << reason->text().toStdString();
+  EXPECT_TRUE(reason->text().contains("number as printed")) << reason->text().toStdString();
+  ASSERT_TRUE(way_out->isVisible());
+  way_out->click();
+  EXPECT_EQ(number->text(), "036000291452");
+  EXPECT_EQ(barcode.BarCodeInput(), "03600029145");
+  EXPECT_FALSE(reason->isVisible()) << reason->text().toStdString();
+  EXPECT_FALSE(way_out->isVisible());
+  // A UPC-A check digit is the EAN-13 one of the number with a leading zero.
+  EXPECT_EQ(testing::Read(platform::qt::FromQImage(barcode.Picture()), testing::Symbology::UpcA).text,
+            WithCheckDigit("003600029145").mid(1).toStdString());
+
+  barcode.SetInputAndStyle("ABC", BarCodeWidget::qv_Code39);
+  EXPECT_FALSE(number->isVisible()); // no number of Code 39 is printed with a check digit
+}
+
+// GS1 element strings are checked by the control, which names the one that fails.
+TEST(Studio, TakesGs1ElementStringsAndSaysWhichFails) {
+  StudioWindow window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  BarCodeWidget& barcode = window.barcode();
+  auto* gs1 = window.findChild<QLineEdit*>("gs1ElementStrings");
+  auto* reason = window.findChild<QLabel*>("inputReason");
+  ASSERT_NE(gs1, nullptr);
+  EXPECT_FALSE(gs1->isVisible());
+  barcode.SetInputAndStyle("", BarCodeWidget::qv_UCC_EAN128);
+  ASSERT_TRUE(gs1->isVisible());
+  QTest::keyClicks(gs1, "(01)09501101530003(17)141304(10)AB-123");
+  EXPECT_TRUE(barcode.GS1ElementStrings());
+  EXPECT_FALSE(barcode.ValidInput());
+  EXPECT_TRUE(reason->isVisible());
+  EXPECT_TRUE(reason->text().contains("(17) 141304")) << reason->text().toStdString();
+  EXPECT_TRUE(reason->text().contains("month 13")) << reason->text().toStdString();
+  gs1->selectAll();
+  QTest::keyClicks(gs1, "(01)09501101530003(17)140704(10)AB-123(21)XYZ");
+  ASSERT_TRUE(barcode.ValidInput()) << reason->text().toStdString();
+  EXPECT_FALSE(reason->isVisible());
+  const testing::Reading reading =
+      testing::Read(platform::qt::FromQImage(barcode.Picture()), testing::Symbology::Code128);
+  EXPECT_EQ(reading.symbology_identifier, "]C1");
+  EXPECT_EQ(reading.text, "01095011015300031714070410AB-123\x1d"
+                          "21XYZ");
+  // The switch itself is among the style's options, and the field follows it.
+  auto* switch_box = window.findChild<QCheckBox*>("editor_GS1ElementStrings");
+  ASSERT_NE(switch_box, nullptr);
+  EXPECT_TRUE(switch_box->isChecked());
+  barcode.setGS1ElementStrings(false);
+  EXPECT_TRUE(gs1->text().isEmpty());
 }
 
 // The printer the print dialog hands over, here one that prints to a PDF file.
