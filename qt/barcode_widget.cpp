@@ -4,9 +4,9 @@
 #include "headless/cairo_surface.h"
 #include "headless/json_store.h"
 #include "platform/error.h"
-#include "qt/host/clipboard.h"
 #include "qt/host/convert.h"
 #include "qt/host/painter_surface.h"
+#include "qt/host/qt_clipboard.h"
 #include "qt/host/settings_store.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "qt/host/clipboard.h"
+#include "qt/host/qt_clipboard.h"
 
 #include "platform/error.h"
 #include "qt/host/convert.h"
