@@ -33,15 +33,17 @@ inline constexpr int kAddOn5Modules = 47;
 // The book number line is centred over an EAN-13's main symbol.
 inline constexpr int kBookLineModules = 95;
 
+// Not inline: a sanitized build cannot take the address of an inline variable as non-null at
+// compile time, which the registry's checks of its rows need. No one compares their addresses.
 // clang-format off
-inline constexpr RetailGeometry kEan13Geometry{
+constexpr RetailGeometry kEan13Geometry{
     true, {{{1, 3}, {47, 47}, {49, 49}, {93, 95}}}, 95, 6, 4, 50, 40, 0, 14, 105, 105, 6, 39};
-inline constexpr RetailGeometry kEan8Geometry{
+constexpr RetailGeometry kEan8Geometry{
     false, {{{1, 3}, {33, 33}, {35, 35}, {65, 67}}}, 67, 4, 4, 36, 26, 0, 9, 77, 77, 4, 25};
 // The outer digits' bars reach down as well.
-inline constexpr RetailGeometry kUpcAGeometry{
+constexpr RetailGeometry kUpcAGeometry{
     true, {{{1, 10}, {47, 47}, {49, 49}, {86, 95}}}, 95, 5, 11, 50, 33, 12, 13, 105, 109, 5, 34};
-inline constexpr RetailGeometry kUpcEGeometry{
+constexpr RetailGeometry kUpcEGeometry{
     true, {{{1, 3}, {47, 51}}}, 51, 6, 4, 0, 42, 8, 9, 61, 65, 6, 45};
 // clang-format on
 
