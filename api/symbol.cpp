@@ -11,6 +11,7 @@
 #include "headless/print_queue.h"
 #include "headless/printer_surface.h"
 #include "headless/vector_picture.h"
+#include "headless/whole_dots.h"
 #include "headless/whole_file.h"
 #include "platform/colour.h"
 #include "symbologies/gs1.h"
@@ -254,12 +255,23 @@ struct Symbol::Impl {
     control.SetPrinterScaleMode(qv_Millimeters);
     control.RebuildBarcode();
     control.BarcodePrint(static_cast<float>(settings.x_mm), static_cast<float>(settings.y_mm), u"", -1,
-                         static_cast<float>(settings.height_mm), static_cast<float>(settings.module_mm));
+                         static_cast<float>(settings.height_mm), PrintedModule(settings, *printer));
     Review();
     if (!Valid()) return false;
     CheckOnPage(bounds->Drawn(), page);
     printer->Finish();
     return true;
+  }
+
+  // The module asked for (0: the control's own), in whole dots on a raster page, as the command
+  // prints it.
+  float PrintedModule(const PrintSettings& settings, const platform::PrinterSurface& printer) const {
+    if (printer.Target() != platform::PrintTarget::kPng) return static_cast<float>(settings.module_mm);
+    const double module_mm = settings.module_mm > 0 ? settings.module_mm : control.PrinterLineWidth();
+    const double dpi = printer.DotsPerInch();
+    const platform::WholeDots dots = platform::RoundToWholeDots(module_mm / 25.4 * dpi);
+    return dots.changed ? static_cast<float>(dots.whole * 25.4 / dpi)
+                        : static_cast<float>(settings.module_mm);
   }
 
   // After a change: what the door refuses of what the control accepted, or would read otherwise.

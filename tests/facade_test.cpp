@@ -170,7 +170,8 @@ TEST(Facade, PrintedPageHoldsTheBarcodeAtItsPhysicalSize) {
   EXPECT_EQ(page.width, 945); // 80 mm at 300 dpi
   EXPECT_EQ(Read(page, Symbology::Ean13).text, "4006381333931");
   EXPECT_EQ(symbol.Get("PrinterScaleMode"), "qv_Millimeters");
-  EXPECT_EQ(symbol.Get("PrinterLineWidth"), "0.5");
+  // The lasting override, in the whole dots it was printed in: 0.5 mm is 5.9 dots at 300 dpi.
+  EXPECT_EQ(symbol.Get("PrinterLineWidth"), "0.508");
 
   // The first dark column is the left guard bar at x = 5 mm, plus the retail quiet zone.
   int first_dark = -1;
@@ -192,6 +193,44 @@ TEST(Facade, PrintedPageHoldsTheBarcodeAtItsPhysicalSize) {
   for (const PrintSettings bad : {PrintSettings{.page_width_mm = 0}, PrintSettings{.x_mm = NAN},
                                   PrintSettings{.module_mm = -1}, PrintSettings{.dots_per_inch = INFINITY}})
     EXPECT_THROW(symbol.PrintBytes("png", bad), Error);
+}
+
+// On a label printer's raster page the module is whole dots, as the command prints it: every bar
+// and space a multiple of it, and the page read. 0.3 mm at 203 dpi is 2.4 dots, printed as 2;
+// 0.125 mm is 0.98, printed as 1; the control's own 0.35 mm is 4.13 at 300 dpi, printed as 4.
+TEST(Facade, RasterPagesPrintModulesInWholeDots) {
+  struct Case {
+    double module_mm, dpi;
+    int dots;
+  };
+  for (const Case& row : {Case{0.3, 203, 2}, Case{0.125, 203, 1}, Case{0, 300, 4}}) {
+    SCOPED_TRACE(std::to_string(row.module_mm) + " mm at " + std::to_string(row.dpi) + " dpi");
+    Symbol symbol("Code 128", "Dots-42");
+    const platform::Image page = platform::DecodePng(symbol.PrintBytes("png", {.x_mm = 4,
+                                                                               .y_mm = 3,
+                                                                               .module_mm = row.module_mm,
+                                                                               .height_mm = 15,
+                                                                               .page_width_mm = 60,
+                                                                               .page_height_mm = 25,
+                                                                               .dots_per_inch = row.dpi}));
+    EXPECT_EQ(Read(page, Symbology::Code128).text, "Dots-42");
+    const int y = page.height / 3;
+    int run = 0, narrowest = page.width;
+    bool dark = false;
+    for (int x = 0; x < page.width; ++x) {
+      const bool here = (page.At(x, y) & 0xFF) < 128;
+      if (here != dark && run > 0 && x > 0) {
+        if (dark || narrowest < page.width) { // the first light run is the margin
+          EXPECT_EQ(run % row.dots, 0) << "a run of " << run << " dots at x = " << x;
+          narrowest = std::min(narrowest, run);
+        }
+        run = 0;
+      }
+      dark = here;
+      ++run;
+    }
+    EXPECT_EQ(narrowest, row.dots);
+  }
 }
 
 // EAN-13 numbers with their check digit, worked out here by the weights 1 and 3 from the left.

@@ -2,6 +2,7 @@
 
 #include "apps/quorvel/print_options.h"
 #include "core/state.h"
+#include "headless/whole_dots.h"
 #include "platform/error.h"
 #include "symbologies/styles.h"
 
@@ -14,9 +15,6 @@ namespace quorvel::apps {
 
 namespace {
 
-// A module this close to whole dots is whole: the control keeps its lengths in single precision.
-constexpr double kWholeDotTolerance = 1e-4;
-constexpr double kMicroDots = 1e6;
 // The search for a vector page's module stops at this fraction of it.
 constexpr double kFitPrecision = 1e-6;
 // Quiet zones in modules. EAN and UPC need 11 before and 7 after, but their first digit stands in
@@ -86,14 +84,12 @@ PrintModule ChooseModule(const PrintRequest& request, const BarCode& control,
   if (!Raster(printer)) return {asked, {}};
   const double module = asked > 0 ? asked : control.PrinterLineWidth();
   const double dpi = printer.DotsPerInch();
-  // A length with its unit counts from what was typed, not from the control's single precision,
-  // and to a millionth of a dot, so that a module of exactly one and a half dots rounds to two.
+  // A length with its unit counts from what was typed, not from the control's single precision.
   const double exact = request.module && request.module->HasUnit()
                            ? request.module->Millimetres() / 25.4 * dpi
                            : printer.ScaleX(module, mode, platform::kUnitPixels);
-  const double dots = RoundHalfEven(exact * kMicroDots) / kMicroDots;
-  const double whole = std::max(1.0, RoundHalfEven(dots));
-  if (std::abs(dots - whole) < kWholeDotTolerance) return {asked, {}};
+  const auto [dots, whole, changed] = platform::RoundToWholeDots(exact);
+  if (!changed) return {asked, {}};
   const std::string note =
       "module " + Format("%.4g", printer.ScaleX(module, mode, platform::kUnitMillimeters)) + " mm is " +
       Format("%.3f", dots) + " dots at " + Format("%g", dpi) + " dpi: printing " + Format("%g", whole) +

@@ -137,7 +137,7 @@ def test_printed_page_at_a_physical_size(tmp_path):
     assert png_size(page) == (945, 472)  # 80 x 40 mm at 300 dpi
     (tmp_path / "page.png").write_bytes(page)
     assert read_ean13(tmp_path / "page.png") == "4006381333931"
-    assert symbol.get("PrinterLineWidth") == "0.5"
+    assert symbol.get("PrinterLineWidth") == "0.508"  # printed in whole dots: 6 at 300 dpi
     assert symbol.print(tmp_path / "label.pdf", at=(5, 5), module=0.33)
     assert (tmp_path / "label.pdf").read_bytes().startswith(b"%PDF")
 
