@@ -101,7 +101,8 @@ PrintModule ChooseModule(const PrintRequest& request, const BarCode& control,
 }
 
 PrintModule FitModule(const PrintRequest& request, BarCode& control, BoundsSurface& bounds,
-                      const platform::PrinterSurface& printer, double width_mm, double height_mm) {
+                      const platform::PrinterSurface& printer, double width_mm, double height_mm,
+                      FitSpan* span) {
   const std::int32_t mode = control.PrinterScaleMode();
   const auto fits = [&](double module) {
     const Need need = Measure(request, control, bounds, printer, static_cast<float>(module));
@@ -111,16 +112,28 @@ PrintModule FitModule(const PrintRequest& request, BarCode& control, BoundsSurfa
     return Error("--fit: the symbol does not fit " + Format("%.1f", width_mm) + " x " +
                  Format("%.1f", height_mm) + " mm even at " + least + "; nothing was printed");
   };
-  if (Raster(printer)) {
-    const auto units = [&](int dots) { return printer.ScaleX(dots, platform::kUnitPixels, mode); };
+  const bool raster = Raster(printer);
+  const auto units = [&](double dots) { return printer.ScaleX(dots, platform::kUnitPixels, mode); };
+  const auto same_span = [&] {
+    return span && span->any && span->raster == raster && span->mode == mode && span->width_mm == width_mm &&
+           span->height_mm == height_mm;
+  };
+  const auto keep = [&](double low, double high) {
+    if (span) *span = {true, raster, mode, width_mm, height_mm, low, high};
+  };
+  if (raster) {
+    if (same_span() && fits(units(span->low)) && (span->high >= kMostDotsAModule || !fits(units(span->high))))
+      return {static_cast<float>(units(span->low)), {}};
     if (!fits(units(1))) throw too_small("one dot a module");
     int low = 1, high = kMostDotsAModule; // low fits; high is beyond any label
     while (high - low > 1) {
       const int middle = (low + high) / 2;
       (fits(units(middle)) ? low : high) = middle;
     }
+    keep(low, high);
     return {static_cast<float>(units(low)), {}};
   }
+  if (same_span() && fits(span->low) && !fits(span->high)) return {static_cast<float>(span->low), {}};
   // The width grows with the module: halve the span between what fits and what does not.
   double low = printer.ScaleX(1e-3, platform::kUnitMillimeters, mode);
   double high = printer.ScaleX(std::max(width_mm, height_mm), platform::kUnitMillimeters, mode);
@@ -129,6 +142,7 @@ PrintModule FitModule(const PrintRequest& request, BarCode& control, BoundsSurfa
     const double middle = (low + high) / 2;
     (fits(middle) ? low : high) = middle;
   }
+  keep(low, high);
   return {static_cast<float>(low), {}};
 }
 

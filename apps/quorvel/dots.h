@@ -30,8 +30,19 @@ PrintModule ChooseModule(const PrintRequest& request, const BarCode& control,
 // The largest module (whole dots on a raster page) with which the symbol, its text and its quiet
 // zones fit width_mm x height_mm, measured through bounds without drawing. A symbol that does
 // not fit at one dot (or at all) is a quorvel::Error.
+//
+// A search may be handed the span it ended in before (labels of one sheet): where the new symbol
+// fits at its low end and not at its high end, every step of the search would decide as before
+// (what fits grows with the module), so the same module comes out of two measures.
+struct FitSpan {
+  bool any = false;
+  bool raster = false;
+  std::int32_t mode = 0;
+  double width_mm = 0, height_mm = 0, low = 0, high = 0;
+};
 PrintModule FitModule(const PrintRequest& request, BarCode& control, BoundsSurface& bounds,
-                      const platform::PrinterSurface& printer, double width_mm, double height_mm);
+                      const platform::PrinterSurface& printer, double width_mm, double height_mm,
+                      FitSpan* span = nullptr);
 
 // A bar reduction leaves every bar at least one dot: less than the module's dots, else a
 // quorvel::Error. module in PrinterScaleMode units, 0 for the control's own.
