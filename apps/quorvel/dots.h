@@ -7,6 +7,7 @@
 #include "control/barcode.h"
 #include "platform/printer_surface.h"
 
+#include <optional>
 #include <string>
 
 namespace quorvel::apps {
@@ -20,6 +21,8 @@ int ParseDots(const std::string& option, const std::string& text, int low);
 struct PrintModule {
   float module = 0; // PrinterScaleMode units for BarcodePrint; 0 leaves the control's own
   std::string note; // how an asked module was changed to whole dots; empty when it was not
+  // Where the symbol falls at the page's corner with this module, when the search measured it last.
+  std::optional<Extent> drawn;
 };
 
 // --dots, else --print-module, else the control's PrinterLineWidth; on a raster page rounded to

@@ -214,10 +214,15 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
     if (!options.quiet && !module.note.empty() && module.note != last_note)
       err << "quorvel: " << where << "note: " << module.note << '\n';
     last_note = module.note;
-    bounds->Begin(false);
-    control.BarcodePrint(0, 0, u"", -1, ResolveLength(options.print.height, *printer, mode), module.module,
-                         options.print.ratio);
-    const Extent symbol = bounds->Drawn();
+    Extent symbol;
+    if (module.drawn) {
+      symbol = *module.drawn;
+    } else {
+      bounds->Begin(false);
+      control.BarcodePrint(0, 0, u"", -1, ResolveLength(options.print.height, *printer, mode), module.module,
+                           options.print.ratio);
+      symbol = bounds->Drawn();
+    }
     if (symbol.Empty()) continue;
     if (symbol.Width() > layout.label_width + kSlack || symbol.Height() > layout.label_height + kSlack)
       throw Error(where + "the symbol is " + Mm(symbol.Width()) + " x " + Mm(symbol.Height()) +
