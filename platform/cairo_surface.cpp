@@ -3,6 +3,7 @@
 #include "platform/cairo_support.h"
 #include "platform/colour.h"
 #include "platform/error.h"
+#include "platform/image_memory.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -806,7 +807,7 @@ Image CairoSurface::GetImage() const {
                 std::to_string(impl_->asked_height_px) + " pixels is larger than allowed (" +
                 std::to_string(kPicturePixelLimit) + " pixels in all)");
   impl_->Flush();
-  Image image{impl_->width_px, impl_->height_px, {}};
+  Image image{impl_->width_px, impl_->height_px, TakeImageMemory()};
   // Appended row by row: a buffer zero-filled first would be written twice.
   image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
