@@ -699,6 +699,12 @@ std::string CairoSurface::TextMeasureKey() const {
   return key;
 }
 
+std::string CairoSurface::KeptMeasureKey() {
+  impl_->SurfaceFont();
+  const std::string stamp = FaceStamp(impl_->face);
+  return stamp.empty() ? std::string() : TextMeasureKey() + " " + stamp;
+}
+
 double CairoSurface::TextHeight(std::u16string_view) {
   double ascent = 0, descent = 0;
   Impl::CellOf(impl_->SurfaceFont().font, ascent, descent);

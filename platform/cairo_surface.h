@@ -34,6 +34,7 @@ public:
 
   double TextWidth(std::u16string_view text) override;
   std::string TextMeasureKey() const override;
+  std::string KeptMeasureKey() override;
   double TextHeight(std::u16string_view text) override;
   double CurrentX() const override;
   double CurrentY() const override;

@@ -51,6 +51,9 @@ public:
   // Two surfaces that give the same key measure every text in the same font the same, at every
   // size; empty when the surface cannot promise that, so that nothing is remembered for it.
   virtual std::string TextMeasureKey() const { return {}; }
+  // TextMeasureKey with what the current font's measures rest on beyond its name (its font file
+  // and the rasteriser), so that they may be kept between processes; empty when they may not.
+  virtual std::string KeptMeasureKey() { return {}; }
   virtual double TextHeight(std::u16string_view text) = 0;
   virtual double CurrentX() const = 0;
   virtual double CurrentY() const = 0;
