@@ -66,13 +66,40 @@ FontAnswers& KeptAnswers() {
   return answers;
 }
 
+// What a face's measures rest on besides its name: its font file as it is now and the versions of
+// the libraries that rasterise it.
+std::string FaceStampOf(FcPattern* answer) {
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (FcPatternGetString(answer, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) return {};
+  FcPatternGetInteger(answer, FC_INDEX, 0, &index);
+  struct stat info {};
+  if (::stat(reinterpret_cast<const char*>(file), &info) != 0) return {};
+  FT_Library library = nullptr;
+  FT_Int major = 0, minor = 0, patch = 0;
+  if (FT_Init_FreeType(&library) != 0) return {};
+  FT_Library_Version(library, &major, &minor, &patch);
+  FT_Done_FreeType(library);
+  char stamp[160];
+  std::snprintf(stamp, sizeof stamp, "freetype %d.%d.%d cairo %d file %lld.%09ld:%lld:%llu %d ", major, minor,
+                patch, cairo_version(), static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+                static_cast<long long>(info.st_size), static_cast<unsigned long long>(info.st_ino), index);
+  return stamp + std::string(reinterpret_cast<const char*>(file));
+}
+
+std::mutex faces_mutex;
+// Never destroyed, as the faces.
+auto& face_stamps = *new std::map<cairo_font_face_t*, std::string>;
+
 cairo_font_face_t* FaceFor(FcPattern* answer, const FaceKey& key) {
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(answer);
+  std::string stamp = FaceStampOf(answer);
   FcPatternDestroy(answer);
   if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(face);
     throw Error("cannot load the font \"" + key.family + "\"");
   }
+  face_stamps[face] = std::move(stamp);
   return face;
 }
 
@@ -110,15 +137,37 @@ cairo_font_face_t* LoadFace(const FaceKey& key) {
 
 cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
                             GlyphRendering rendering) {
-  static std::mutex mutex;
   // Never destroyed: surfaces may still draw while the process exits, and a face the map no
   // longer points to would read as leaked.
   static auto& faces = *new std::map<FaceKey, cairo_font_face_t*>;
   FaceKey key{ToUtf8(family), weight <= 0 ? Font::kNormalWeight : weight, italic, rendering};
-  const std::lock_guard lock(mutex);
+  const std::lock_guard lock(faces_mutex);
   auto found = faces.find(key);
   if (found == faces.end()) found = faces.emplace(key, LoadFace(key)).first;
   return found->second;
+}
+
+std::string FaceStamp(cairo_font_face_t* face) {
+  const std::lock_guard lock(faces_mutex);
+  const auto found = face_stamps.find(face);
+  return found == face_stamps.end() ? std::string() : found->second;
+}
+
+std::optional<float> FindKeptMeasure(const std::string& key) {
+  const std::lock_guard lock(faces_mutex);
+  const std::optional<std::string> text = KeptAnswers().FindMeasure(key);
+  if (!text) return std::nullopt;
+  char* end = nullptr;
+  const float value = std::strtof(text->c_str(), &end);
+  if (end == text->c_str() || *end != '\0') return std::nullopt;
+  return value;
+}
+
+void KeepMeasure(const std::string& key, float value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
+  const std::lock_guard lock(faces_mutex);
+  KeptAnswers().KeepMeasure(key, text);
 }
 
 void SetSourceColour(cairo_t* cr, Colour colour) {

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ enum class GlyphRendering {
 // Faces live as long as the process: a few per font family in use. No match is an Error.
 cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
                             GlyphRendering rendering);
+
+// What a face's measures rest on besides the font asked for (its font file as it is now and the
+// rasterising libraries' versions); empty when unknown, and then nothing is kept for it.
+std::string FaceStamp(cairo_font_face_t* face);
+
+// Measures kept between processes beside fontconfig's answers, dropped with them; a key holds
+// everything the measure rests on.
+std::optional<float> FindKeptMeasure(const std::string& key);
+void KeepMeasure(const std::string& key, float value);
 
 void SetSourceColour(cairo_t* cr, Colour colour);
 

@@ -4,6 +4,7 @@
 #include "headless/cairo_support.h"
 #include "platform/colour.h"
 #include "platform/error.h"
+#include "platform/image_memory.h"
 #include "platform/page_units.h"
 
 #include <algorithm>
@@ -243,6 +244,30 @@ private:
   std::int64_t kept_pixels_ = 0;
 };
 
+// The pixels of the thread's last surface, kept for its next: a loop of new controls draws into
+// memory it already holds instead of growing and trimming the heap for each picture. Up to 16 MB.
+constexpr std::size_t kSparePixelLimit = std::size_t{1} << 22;
+struct SparePixels {
+  std::unique_ptr<std::uint32_t[]> pixels;
+  std::size_t size = 0;
+};
+thread_local SparePixels spare_pixels;
+
+std::unique_ptr<std::uint32_t[]> TakePixels(std::size_t size, std::size_t& capacity) {
+  if (size > 0 && spare_pixels.pixels && spare_pixels.size >= size) {
+    capacity = spare_pixels.size;
+    spare_pixels.size = 0;
+    return std::move(spare_pixels.pixels);
+  }
+  capacity = size;
+  return std::unique_ptr<std::uint32_t[]>(new std::uint32_t[size]);
+}
+
+void GivePixels(std::unique_ptr<std::uint32_t[]> pixels, std::size_t capacity) {
+  if (pixels && capacity <= kSparePixelLimit && capacity > spare_pixels.size)
+    spare_pixels = {std::move(pixels), capacity};
+}
+
 } // namespace
 
 struct CairoSurface::Impl {
@@ -257,6 +282,7 @@ struct CairoSurface::Impl {
   int width_px = 0, height_px = 0;
   int asked_width_px = 0, asked_height_px = 0;
   std::unique_ptr<std::uint32_t[]> pixels;
+  std::size_t pixels_capacity = 0;
   // A row of one colour that was never drawn on holds its colour here, not in pixels, which it
   // fills when first drawn on: clearing is then a mark per row, and a box that is drawn on near
   // its top alone (the measuring box) never touches the rest of its memory.
@@ -289,6 +315,9 @@ struct CairoSurface::Impl {
   Impl(double x, double y) : tppx(x), tppy(y) {
     if (!(tppx > 0) || !(tppy > 0)) throw Error("twips per pixel must be positive");
   }
+  ~Impl() { GivePixels(std::move(pixels), pixels_capacity); }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   double PixelsPerPoint() const { return 20.0 / tppy; } // 1440 / tppy pixels per inch, 72 points
 
@@ -583,7 +612,9 @@ struct CairoSurface::Impl {
         static_cast<std::int64_t>(width) * height > kPicturePixelLimit)
       width = height = 0;
     const auto rgb = static_cast<std::int64_t>(HostColourToRgb(back_colour));
-    std::unique_ptr<std::uint32_t[]> resized(new std::uint32_t[static_cast<std::size_t>(width) * height]);
+    std::size_t resized_capacity = 0;
+    std::unique_ptr<std::uint32_t[]> resized =
+        TakePixels(static_cast<std::size_t>(width) * height, resized_capacity);
     std::vector<std::int64_t> resized_colour(static_cast<std::size_t>(height), rgb);
     const int keep_width = std::min(width, width_px), keep_height = std::min(height, height_px);
     for (int y = 0; y < keep_height && keep_width > 0; ++y) {
@@ -596,7 +627,8 @@ struct CairoSurface::Impl {
       std::fill(row + keep_width, row + width, static_cast<std::uint32_t>(rgb));
       resized_colour[y] = kDrawn;
     }
-    pixels = std::move(resized);
+    GivePixels(std::move(pixels), pixels_capacity);
+    pixels = std::move(resized), pixels_capacity = resized_capacity;
     row_colour = std::move(resized_colour);
     width_px = width, height_px = height;
     if (observer) {
@@ -666,6 +698,20 @@ std::string CairoSurface::TextMeasureKey() const {
   char key[96];
   std::snprintf(key, sizeof key, "screen %a %a %a", impl_->tppx, impl_->tppy, impl_->units_per_twip_x);
   return key;
+}
+
+std::string CairoSurface::KeptMeasureKey() {
+  impl_->SurfaceFont();
+  const std::string stamp = FaceStamp(impl_->face);
+  return stamp.empty() ? std::string() : TextMeasureKey() + " " + stamp;
+}
+
+std::optional<float> CairoSurface::FindKeptMeasure(const std::string& key) {
+  return platform::FindKeptMeasure(key);
+}
+
+void CairoSurface::KeepMeasure(const std::string& key, float value) {
+  platform::KeepMeasure(key, value);
 }
 
 double CairoSurface::TextHeight(std::u16string_view) {
@@ -773,14 +819,15 @@ Colour CairoSurface::Point(double x, double y) const {
 Image CairoSurface::GetImage() const {
   if (impl_->TooLarge()) throw Error(impl_->OversizedReason());
   impl_->Flush();
-  Image image{impl_->width_px, impl_->height_px, {}};
-  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  Image image{impl_->width_px, impl_->height_px, TakeImageMemory()};
+  // Appended row by row: a buffer zero-filled first would be written twice.
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
-    std::uint32_t* row = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width;
     if (impl_->row_colour[y] == Impl::kDrawn)
-      std::copy(impl_->Stored(y), impl_->Stored(y) + image.width, row);
+      image.pixels.insert(image.pixels.end(), impl_->Stored(y), impl_->Stored(y) + image.width);
     else
-      std::fill(row, row + image.width, static_cast<std::uint32_t>(impl_->row_colour[y]));
+      image.pixels.insert(image.pixels.end(), static_cast<std::size_t>(image.width),
+                          static_cast<std::uint32_t>(impl_->row_colour[y]));
   }
   return image;
 }

@@ -41,6 +41,9 @@ public:
 
   double TextWidth(std::u16string_view text) override;
   std::string TextMeasureKey() const override;
+  std::string KeptMeasureKey() override;
+  std::optional<float> FindKeptMeasure(const std::string& key) override;
+  void KeepMeasure(const std::string& key, float value) override;
   double TextHeight(std::u16string_view text) override;
   double CurrentX() const override;
   double CurrentY() const override;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kHeader = "quorvel-font-answers 1";
 constexpr std::size_t kMostAnswers = 32;
+constexpr std::size_t kMostMeasures = 64;
 
 // What fontconfig reads from the environment: where its configuration is, and the language that
 // weighs in matching.
@@ -82,7 +83,7 @@ void FontAnswers::Load() {
   std::string line;
   if (!std::getline(in, line) || line != kHeader) return;
   std::vector<std::string> stamps;
-  std::map<std::string, std::string> answers;
+  std::map<std::string, std::string> answers, measures;
   bool ended = false;
   while (std::getline(in, line)) {
     if (line == "end") {
@@ -95,10 +96,14 @@ void FontAnswers::Load() {
       const std::size_t split = line.find('\x1f');
       if (split == std::string::npos) return;
       answers.emplace(line.substr(7, split - 7), line.substr(split + 1));
+    } else if (line.rfind("measure ", 0) == 0) {
+      const std::size_t split = line.find('\x1f');
+      if (split == std::string::npos) return;
+      measures.emplace(line.substr(8, split - 8), line.substr(split + 1));
     }
   }
   // A torn or foreign file, or one grown by an older writer: the next answer kept replaces it.
-  if (!ended || stamps.empty() || answers.size() > kMostAnswers) return;
+  if (!ended || stamps.empty() || answers.size() > kMostAnswers || measures.size() > kMostMeasures) return;
   // Every stamp must hold now, the environment first.
   if (stamps.front() != EnvironmentStamp()) return;
   for (std::size_t i = 1; i < stamps.size(); ++i) {
@@ -107,6 +112,7 @@ void FontAnswers::Load() {
   }
   stamps_ = std::move(stamps);
   answers_ = std::move(answers);
+  measures_ = std::move(measures);
 }
 
 FcPattern* FontAnswers::Find(const std::string& request) {
@@ -145,11 +151,28 @@ void FontAnswers::Keep(const std::string& request, FcPattern* answer) {
   FcStrFree(name);
   if (!Plain(text)) return;
   std::vector<std::string> stamps = Stamps();
-  if (stamps != stamps_) answers_.clear(); // the file's answers rest on another system
+  if (stamps != stamps_) answers_.clear(), measures_.clear(); // the file's answers rest on another system
   stamps_ = std::move(stamps);
   // A host may ask for any number of names; the file stays small and quick to read at start-up.
   if (answers_.size() >= kMostAnswers && !answers_.contains(request)) answers_.erase(answers_.begin());
   answers_[request] = text;
+  Save();
+}
+
+std::optional<std::string> FontAnswers::FindMeasure(const std::string& request) {
+  if (!loaded_) Load();
+  const auto found = measures_.find(request);
+  if (found == measures_.end()) return std::nullopt;
+  return found->second;
+}
+
+void FontAnswers::KeepMeasure(const std::string& request, const std::string& value) {
+  if (!loaded_) Load();
+  if (path_.empty() || stamps_.empty() || !Plain(request) || !Plain(value) ||
+      request.find('\x1f') != std::string::npos)
+    return;
+  if (measures_.size() >= kMostMeasures && !measures_.contains(request)) measures_.erase(measures_.begin());
+  measures_[request] = value;
   Save();
 }
 
@@ -163,6 +186,8 @@ void FontAnswers::Save() const {
     out << stamp << '\n';
   for (const auto& [request, answer] : answers_)
     out << "answer " << request << '\x1f' << answer << '\n';
+  for (const auto& [request, value] : measures_)
+    out << "measure " << request << '\x1f' << value << '\n';
   out << "end\n";
   // A cache: a new file renamed over the old so that readers see one whole, without waiting
   // for the disk.

@@ -28,6 +28,10 @@ public:
   // Keeps fontconfig's answer to a request; fontconfig is running by then. Failing to write the
   // file only costs the next process the time.
   void Keep(const std::string& request, FcPattern* answer);
+  // A measure made with the answered fonts, kept beside them and dropped with them. Keeping one
+  // needs the answers' stamps taken already (this process read them or asked fontconfig).
+  std::optional<std::string> FindMeasure(const std::string& request);
+  void KeepMeasure(const std::string& request, const std::string& value);
 
 private:
   void Load();
@@ -40,6 +44,7 @@ private:
   // What the kept answers rest on, as read from the file or taken when fontconfig ran.
   std::vector<std::string> stamps_;
   std::map<std::string, std::string> answers_;
+  std::map<std::string, std::string> measures_;
 };
 
 } // namespace quorvel::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <quorvel/core/constants.h>
 #include <quorvel/core/export.h>
 #include <quorvel/platform/font.h>
@@ -51,6 +52,13 @@ public:
   // Two surfaces that give the same key measure every text in the same font the same, at every
   // size; empty when the surface cannot promise that, so that nothing is remembered for it.
   virtual std::string TextMeasureKey() const { return {}; }
+  // TextMeasureKey with what the current font's measures rest on beyond its name (its font file
+  // and the rasteriser), so that they may be kept between processes; empty when they may not.
+  virtual std::string KeptMeasureKey() { return {}; }
+  // A measure kept between processes under a key that holds all it rests on (KeptMeasureKey's
+  // among it); none on a surface that keeps nothing.
+  virtual std::optional<float> FindKeptMeasure(const std::string& /*key*/) { return std::nullopt; }
+  virtual void KeepMeasure(const std::string& /*key*/, float /*value*/) {}
   virtual double TextHeight(std::u16string_view text) = 0;
   virtual double CurrentX() const = 0;
   virtual double CurrentY() const = 0;

@@ -1,5 +1,6 @@
 #include "render/text.h"
 
+#include "core/text.h"
 #include "render/bars.h"
 #include "render/font_scope.h"
 #include "render/geometry.h"
@@ -9,8 +10,10 @@
 #include <array>
 #include <cmath>
 #include <compare>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -256,6 +259,25 @@ void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platfo
       return;
     }
   }
+  // A new process finds it where an earlier one kept it, the font file and libraries unchanged.
+  std::string kept_key;
+  if (!measure.empty()) {
+    kept_key = target.KeptMeasureKey();
+    if (!kept_key.empty()) {
+      char allowed_text[32];
+      std::snprintf(allowed_text, sizeof allowed_text, "%a", allowed);
+      kept_key = "digit-fit\t" + kept_key + '\t' + platform::ToUtf8(key.font_name) + '\t' +
+                 std::to_string(key.weight) + (key.italic ? "\ti\t" : "\tr\t") +
+                 platform::ToUtf8(key.sample) + '\t' + allowed_text;
+      if (const std::optional<float> found = target.FindKeptMeasure(kept_key)) {
+        state.PrinterDigitFontSize = *found;
+        const std::lock_guard lock(digit_fits_mutex);
+        if (digit_fits.size() >= kDigitFitLimit) digit_fits.clear();
+        digit_fits.emplace(std::move(key), *found);
+        return;
+      }
+    }
+  }
   float size = 0, previous = 0;
   do {
     previous = size;
@@ -270,6 +292,7 @@ void FitUpcEanDigitFont(ControlState& state, platform::ControlHost& host, platfo
     if (digit_fits.size() >= kDigitFitLimit) digit_fits.clear();
     digit_fits.emplace(std::move(key), previous);
   }
+  if (!kept_key.empty()) target.KeepMeasure(kept_key, previous);
 }
 
 void DrawScreenText(ControlState& state, platform::ControlHost& host) {

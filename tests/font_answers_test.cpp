@@ -3,10 +3,12 @@
 #include "headless/font_answers.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 
 namespace quorvel::platform {
@@ -84,6 +86,24 @@ TEST(FontAnswers, AnswersGoStaleWhenWhatTheyRestOnChanges) {
   FcPatternDestroy(match);
 }
 
+TEST(FontAnswers, MeasuresAreKeptBesideTheAnswersAndDroppedWithThem) {
+  const auto folder = Fresh("measures");
+  const auto watched = folder / "fonts.conf";
+  std::ofstream(watched) << "<fontconfig/>";
+  const auto answers = [&] { return FontAnswers(folder / "answers", {watched}); };
+  answers().KeepMeasure("digits", "0x1.2p+3"); // no answers yet: nothing it rests on is known
+  EXPECT_FALSE(answers().FindMeasure("digits"));
+
+  FcPattern* match = Match("Arial");
+  answers().Keep("A", match);
+  FcPatternDestroy(match);
+  answers().KeepMeasure("digits", "0x1.2p+3");
+  EXPECT_EQ(answers().FindMeasure("digits"), "0x1.2p+3");
+  EXPECT_FALSE(answers().FindMeasure("other"));
+  std::ofstream(watched, std::ios::app) << "\n";
+  EXPECT_FALSE(answers().FindMeasure("digits"));
+}
+
 TEST(FontAnswers, TheFileStaysSmallHoweverManyNamesAreAskedFor) {
   const auto folder = Fresh("bounded");
   FcPattern* match = Match("Arial");
@@ -135,6 +155,39 @@ TEST(FontAnswers, AProcessThatFindsItsAnswersReadsNoFontconfigConfiguration) {
   ASSERT_TRUE(std::filesystem::exists(folder / "quorvel" / "font-answers"));
   ASSERT_EQ(std::system(run.c_str()), 0);
   EXPECT_FALSE(reads_configuration());
+}
+
+// The retail digits' size found by one process is the next one's: the same picture without the
+// search, and the kept size is what it draws with.
+TEST(FontAnswers, TheDigitSizeFoundIsKeptForTheNextProcess) {
+  const auto folder = Fresh("digit-fit");
+  const auto run = [&](const std::string& picture) {
+    const std::string command = "XDG_CACHE_HOME=" + folder.string() + " " + QUORVEL_COMMAND +
+                                " -s EAN_13 -d 400638133393 -o " + (folder / picture).string();
+    return std::system(command.c_str());
+  };
+  const auto read = [&](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_EQ(run("first.png"), 0);
+  const auto file = folder / "quorvel" / "font-answers";
+  std::string kept = read(file);
+  const std::size_t line = kept.find("\nmeasure digit-fit\t");
+  ASSERT_NE(line, std::string::npos);
+  ASSERT_EQ(run("second.png"), 0);
+  EXPECT_EQ(read(folder / "second.png"), read(folder / "first.png"));
+
+  // Half the size kept: the next picture's digits are drawn at that size.
+  const std::size_t value = kept.find('\x1f', line) + 1, end = kept.find('\n', value);
+  const float size = std::strtof(kept.substr(value, end - value).c_str(), nullptr);
+  ASSERT_GT(size, 2);
+  char half[48];
+  std::snprintf(half, sizeof half, "%a", static_cast<double>(size / 2));
+  kept.replace(value, end - value, half);
+  std::ofstream(file, std::ios::trunc | std::ios::binary) << kept;
+  ASSERT_EQ(run("third.png"), 0);
+  EXPECT_NE(read(folder / "third.png"), read(folder / "first.png"));
 }
 #endif
 

@@ -35,6 +35,7 @@ std::string Format(const char* format, double value) {
 // What the symbol needs with the module m (PrinterScaleMode units), quiet zones included, in mm.
 struct Need {
   double width, height;
+  Extent drawn;
 };
 
 Need Measure(const PrintRequest& request, BarCode& control, BoundsSurface& bounds,
@@ -48,7 +49,7 @@ Need Measure(const PrintRequest& request, BarCode& control, BoundsSurface& bound
   const double quiet =
       2 * QuietZoneModules(control.BarCodeStyle()) * printer.ScaleX(module, mode, platform::kUnitMillimeters);
   const bool across = control.Orientation() == qv_90 || control.Orientation() == qv_270;
-  return {drawn.Width() + (across ? 0 : quiet), drawn.Height() + (across ? quiet : 0)};
+  return {drawn.Width() + (across ? 0 : quiet), drawn.Height() + (across ? quiet : 0), drawn};
 }
 
 } // namespace
@@ -79,9 +80,9 @@ PrintModule ChooseModule(const PrintRequest& request, const BarCode& control,
                          const platform::PrinterSurface& printer) {
   const std::int32_t mode = control.PrinterScaleMode();
   if (request.dots > 0)
-    return {static_cast<float>(printer.ScaleX(request.dots, platform::kUnitPixels, mode)), {}};
+    return {static_cast<float>(printer.ScaleX(request.dots, platform::kUnitPixels, mode)), {}, {}};
   const float asked = ResolveLength(request.module, printer, mode);
-  if (!Raster(printer)) return {asked, {}};
+  if (!Raster(printer)) return {asked, {}, {}};
   const double module = asked > 0 ? asked : control.PrinterLineWidth();
   const double dpi = printer.DotsPerInch();
   // A length with its unit counts from what was typed, not from the control's single precision.
@@ -89,35 +90,51 @@ PrintModule ChooseModule(const PrintRequest& request, const BarCode& control,
                            ? request.module->Millimetres() / 25.4 * dpi
                            : printer.ScaleX(module, mode, platform::kUnitPixels);
   const auto [dots, whole, changed] = platform::RoundToWholeDots(exact);
-  if (!changed) return {asked, {}};
+  if (!changed) return {asked, {}, {}};
   const std::string note =
       "module " + Format("%.4g", printer.ScaleX(module, mode, platform::kUnitMillimeters)) + " mm is " +
       Format("%.3f", dots) + " dots at " + Format("%g", dpi) + " dpi: printing " + Format("%g", whole) +
       (whole == 1 ? " dot = " : " dots = ") + Format("%.3f", whole * 25.4 / dpi) + " mm";
-  return {static_cast<float>(printer.ScaleX(whole, platform::kUnitPixels, mode)), note};
+  return {static_cast<float>(printer.ScaleX(whole, platform::kUnitPixels, mode)), note, {}};
 }
 
 PrintModule FitModule(const PrintRequest& request, BarCode& control, BoundsSurface& bounds,
-                      const platform::PrinterSurface& printer, double width_mm, double height_mm) {
+                      const platform::PrinterSurface& printer, double width_mm, double height_mm,
+                      FitSpan* span) {
   const std::int32_t mode = control.PrinterScaleMode();
+  Extent last;
   const auto fits = [&](double module) {
     const Need need = Measure(request, control, bounds, printer, static_cast<float>(module));
+    last = need.drawn;
     return need.width <= width_mm + 1e-9 && need.height <= height_mm + 1e-9;
   };
   const auto too_small = [&](const std::string& least) {
     return Error("--fit: the symbol does not fit " + Format("%.1f", width_mm) + " x " +
                  Format("%.1f", height_mm) + " mm even at " + least + "; nothing was printed");
   };
-  if (Raster(printer)) {
-    const auto units = [&](int dots) { return printer.ScaleX(dots, platform::kUnitPixels, mode); };
+  const bool raster = Raster(printer);
+  const auto units = [&](double dots) { return printer.ScaleX(dots, platform::kUnitPixels, mode); };
+  const auto same_span = [&] {
+    return span && span->any && span->raster == raster && span->mode == mode && span->width_mm == width_mm &&
+           span->height_mm == height_mm;
+  };
+  const auto keep = [&](double low, double high) {
+    if (span) *span = {true, raster, mode, width_mm, height_mm, low, high};
+  };
+  if (raster) {
+    // The low end measured last, so that its extent is handed on.
+    if (same_span() && (span->high >= kMostDotsAModule || !fits(units(span->high))) && fits(units(span->low)))
+      return {static_cast<float>(units(span->low)), {}, last};
     if (!fits(units(1))) throw too_small("one dot a module");
     int low = 1, high = kMostDotsAModule; // low fits; high is beyond any label
     while (high - low > 1) {
       const int middle = (low + high) / 2;
       (fits(units(middle)) ? low : high) = middle;
     }
-    return {static_cast<float>(units(low)), {}};
+    keep(low, high);
+    return {static_cast<float>(units(low)), {}, {}};
   }
+  if (same_span() && !fits(span->high) && fits(span->low)) return {static_cast<float>(span->low), {}, last};
   // The width grows with the module: halve the span between what fits and what does not.
   double low = printer.ScaleX(1e-3, platform::kUnitMillimeters, mode);
   double high = printer.ScaleX(std::max(width_mm, height_mm), platform::kUnitMillimeters, mode);
@@ -126,7 +143,8 @@ PrintModule FitModule(const PrintRequest& request, BarCode& control, BoundsSurfa
     const double middle = (low + high) / 2;
     (fits(middle) ? low : high) = middle;
   }
-  return {static_cast<float>(low), {}};
+  keep(low, high);
+  return {static_cast<float>(low), {}, {}};
 }
 
 } // namespace quorvel::apps

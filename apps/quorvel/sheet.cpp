@@ -227,6 +227,7 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
   Session session(options, bounds);
   const bool fit = options.print.fit || !ModuleGiven(options);
   std::string last_note;
+  FitSpan span; // the labels' fitted modules, searched once where they agree
 
   std::size_t placed = 0, rejected = 0;
   for (const BatchLine& line : lines) {
@@ -247,17 +248,22 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
 
     // Measured where it falls at the page's corner, then printed centred in its label.
     const std::int32_t mode = control.PrinterScaleMode();
-    const PrintModule module =
-        fit ? FitModule(options.print, control, *bounds, *printer, layout.label_width, layout.label_height)
-            : ChooseModule(options.print, control, *printer);
+    const PrintModule module = fit ? FitModule(options.print, control, *bounds, *printer, layout.label_width,
+                                               layout.label_height, &span)
+                                   : ChooseModule(options.print, control, *printer);
     CheckBarReduction(options.print, control, *printer, module.module);
     if (!options.quiet && !module.note.empty() && module.note != last_note)
       err << "quorvel: " << where << "note: " << module.note << '\n';
     last_note = module.note;
-    bounds->Begin(false);
-    control.BarcodePrint(0, 0, u"", -1, ResolveLength(options.print.height, *printer, mode), module.module,
-                         options.print.ratio);
-    const Extent symbol = bounds->Drawn();
+    Extent symbol;
+    if (module.drawn) {
+      symbol = *module.drawn;
+    } else {
+      bounds->Begin(false);
+      control.BarcodePrint(0, 0, u"", -1, ResolveLength(options.print.height, *printer, mode), module.module,
+                           options.print.ratio);
+      symbol = bounds->Drawn();
+    }
     if (symbol.Empty()) continue;
     if (symbol.Width() > layout.label_width + kSlack || symbol.Height() > layout.label_height + kSlack)
       throw Error(where + "the symbol is " + Mm(symbol.Width()) + " x " + Mm(symbol.Height()) +
