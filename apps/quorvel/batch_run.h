@@ -53,9 +53,11 @@ struct Slot {
 // made or done. A slot's line and outcome belong to one thread at a time, handed on by the
 // counts: the reader fills the slots from published on before it publishes them, a worker makes
 // the line it took, and the reporter reads the lines from reported to the first not done and
-// drops them. The lock guards the counts, the done flags, the stop, the failure and the record
-// of the files written; nothing else takes a lock.
-struct State {
+// drops them. The one lock guards the counts, the done flags, the stop, the failure and the
+// record of the files written; before the threads start and once they are joined, the calling
+// thread reads and writes them without it.
+class State {
+public:
   explicit State(bool stop_on_error) : ring_(2 * kWindow), stop_on_error_(stop_on_error) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
