@@ -29,6 +29,9 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Quorvel BarCode: development files
  Headers, pkg-config file and CMake package of the library (and of the Qt widget).")
 set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME quorvel)
+# Print queues load libcups when first used, which dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_COMMAND_PACKAGE_RECOMMENDS libcups2)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS libcups2)
 set(CPACK_COMPONENT_COMMAND_DESCRIPTION "Quorvel BarCode: the quorvel command
  Barcode pictures, printed pages, label sheets and batches from the command line.")
 set(CPACK_DEBIAN_STUDIO_PACKAGE_NAME quorvel-studio)

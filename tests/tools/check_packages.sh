@@ -43,6 +43,8 @@ expect_files libquorvel-dev '/include/quorvel/quorvel\.h$' '/include/quorvel/quo
 expect_depends libquorvel-dev "^$library \\(= $version\\)"
 expect_files quorvel '^\./usr/bin/quorvel$' '/man/man1/quorvel\.1'
 expect_depends quorvel '^libc6 '
+# Print queues load libcups only when used, so it is a recommendation dpkg-shlibdeps cannot make.
+[[ $(dpkg-deb -f "$(package quorvel)" Recommends) == *libcups2* ]] || fail "quorvel does not recommend libcups2"
 if ls "$scratch"/quorvel-studio_* >/dev/null 2>&1; then
   expect_files quorvel-studio '^\./usr/bin/quorvel-studio$' '/qt6/plugins/designer/libquorvel_designer\.so$' \
     '/libquorvel_qt\.so\.[0-9]' '\.desktop$'
