@@ -269,8 +269,8 @@ struct Symbol::Impl {
     if (printer.Target() != platform::PrintTarget::kPng) return static_cast<float>(settings.module_mm);
     const double module_mm = settings.module_mm > 0 ? settings.module_mm : control.PrinterLineWidth();
     const double dpi = printer.DotsPerInch();
-    const platform::WholeDots dots = platform::RoundToWholeDots(module_mm / 25.4 * dpi);
-    return dots.changed ? static_cast<float>(dots.whole * 25.4 / dpi)
+    const platform::WholeDots dots = platform::WholeDotsOfMillimetres(module_mm, dpi);
+    return dots.changed ? static_cast<float>(platform::MillimetresOfDots(dots.whole, dpi))
                         : static_cast<float>(settings.module_mm);
   }
 

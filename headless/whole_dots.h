@@ -25,4 +25,14 @@ inline WholeDots RoundToWholeDots(double exact_dots) {
   return {asked, whole, std::abs(asked - whole) >= kWholeDotTolerance};
 }
 
+inline constexpr double kMillimetresPerInch = 25.4;
+
+// A module of module_mm at dpi dots per inch, in whole dots; and whole dots back in millimetres.
+inline WholeDots WholeDotsOfMillimetres(double module_mm, double dpi) {
+  return RoundToWholeDots(module_mm / kMillimetresPerInch * dpi);
+}
+inline double MillimetresOfDots(double dots, double dpi) {
+  return dots * kMillimetresPerInch / dpi;
+}
+
 } // namespace quorvel::platform

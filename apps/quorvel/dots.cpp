@@ -87,14 +87,14 @@ PrintModule ChooseModule(const PrintRequest& request, const BarCode& control,
   const double dpi = printer.DotsPerInch();
   // A length with its unit counts from what was typed, not from the control's single precision.
   const double exact = request.module && request.module->HasUnit()
-                           ? request.module->Millimetres() / 25.4 * dpi
+                           ? request.module->Millimetres() / platform::kMillimetresPerInch * dpi
                            : printer.ScaleX(module, mode, platform::kUnitPixels);
   const auto [dots, whole, changed] = platform::RoundToWholeDots(exact);
   if (!changed) return {asked, {}, {}};
   const std::string note =
       "module " + Format("%.4g", printer.ScaleX(module, mode, platform::kUnitMillimeters)) + " mm is " +
       Format("%.3f", dots) + " dots at " + Format("%g", dpi) + " dpi: printing " + Format("%g", whole) +
-      (whole == 1 ? " dot = " : " dots = ") + Format("%.3f", whole * 25.4 / dpi) + " mm";
+      (whole == 1 ? " dot = " : " dots = ") + Format("%.3f", platform::MillimetresOfDots(whole, dpi)) + " mm";
   return {static_cast<float>(printer.ScaleX(whole, platform::kUnitPixels, mode)), note, {}};
 }
 
