@@ -170,6 +170,16 @@ void KeepMeasure(const std::string& key, float value) {
   KeptAnswers().KeepMeasure(key, text);
 }
 
+std::optional<std::string> FindKeptGlyphs(const std::string& key) {
+  const std::lock_guard lock(faces_mutex);
+  return KeptAnswers().FindGlyphs(key);
+}
+
+void KeepGlyphs(const std::vector<std::pair<std::string, std::string>>& sizes) {
+  const std::lock_guard lock(faces_mutex);
+  KeptAnswers().KeepGlyphs(sizes);
+}
+
 void SetSourceColour(cairo_t* cr, Colour colour) {
   const std::uint32_t rgb = HostColourToRgb(colour);
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);

@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kHeader = "quorvel-font-answers 1";
 constexpr std::size_t kMostAnswers = 32;
 constexpr std::size_t kMostMeasures = 64;
+constexpr std::size_t kMostGlyphSizes = 16;
 
 // What fontconfig reads from the environment: where its configuration is, and the language that
 // weighs in matching.
@@ -83,7 +84,7 @@ void FontAnswers::Load() {
   std::string line;
   if (!std::getline(in, line) || line != kHeader) return;
   std::vector<std::string> stamps;
-  std::map<std::string, std::string> answers, measures;
+  std::map<std::string, std::string> answers, measures, glyphs;
   bool ended = false;
   while (std::getline(in, line)) {
     if (line == "end") {
@@ -100,10 +101,16 @@ void FontAnswers::Load() {
       const std::size_t split = line.find('\x1f');
       if (split == std::string::npos) return;
       measures.emplace(line.substr(8, split - 8), line.substr(split + 1));
+    } else if (line.rfind("glyphs ", 0) == 0) {
+      const std::size_t split = line.find('\x1f');
+      if (split == std::string::npos) return;
+      glyphs.emplace(line.substr(7, split - 7), line.substr(split + 1));
     }
   }
   // A torn or foreign file, or one grown by an older writer: the next answer kept replaces it.
-  if (!ended || stamps.empty() || answers.size() > kMostAnswers || measures.size() > kMostMeasures) return;
+  if (!ended || stamps.empty() || answers.size() > kMostAnswers || measures.size() > kMostMeasures ||
+      glyphs.size() > kMostGlyphSizes)
+    return;
   // Every stamp must hold now, the environment first.
   if (stamps.front() != EnvironmentStamp()) return;
   for (std::size_t i = 1; i < stamps.size(); ++i) {
@@ -113,6 +120,7 @@ void FontAnswers::Load() {
   stamps_ = std::move(stamps);
   answers_ = std::move(answers);
   measures_ = std::move(measures);
+  glyphs_ = std::move(glyphs);
 }
 
 FcPattern* FontAnswers::Find(const std::string& request) {
@@ -151,7 +159,8 @@ void FontAnswers::Keep(const std::string& request, FcPattern* answer) {
   FcStrFree(name);
   if (!Plain(text)) return;
   std::vector<std::string> stamps = Stamps();
-  if (stamps != stamps_) answers_.clear(), measures_.clear(); // the file's answers rest on another system
+  if (stamps != stamps_) // the file's answers rest on another system
+    answers_.clear(), measures_.clear(), glyphs_.clear();
   stamps_ = std::move(stamps);
   // A host may ask for any number of names; the file stays small and quick to read at start-up.
   if (answers_.size() >= kMostAnswers && !answers_.contains(request)) answers_.erase(answers_.begin());
@@ -176,6 +185,26 @@ void FontAnswers::KeepMeasure(const std::string& request, const std::string& val
   Save();
 }
 
+std::optional<std::string> FontAnswers::FindGlyphs(const std::string& request) {
+  if (!loaded_) Load();
+  const auto found = glyphs_.find(request);
+  if (found == glyphs_.end()) return std::nullopt;
+  return found->second;
+}
+
+void FontAnswers::KeepGlyphs(const std::vector<std::pair<std::string, std::string>>& sizes) {
+  if (!loaded_) Load();
+  if (path_.empty() || stamps_.empty()) return;
+  bool kept = false;
+  for (const auto& [request, value] : sizes) {
+    if (!Plain(request) || !Plain(value) || request.find('\x1f') != std::string::npos) continue;
+    if (glyphs_.size() >= kMostGlyphSizes && !glyphs_.contains(request)) glyphs_.erase(glyphs_.begin());
+    glyphs_[request] = value;
+    kept = true;
+  }
+  if (kept) Save();
+}
+
 void FontAnswers::Save() const {
   std::error_code error;
   std::filesystem::create_directories(path_.parent_path(), error);
@@ -188,6 +217,8 @@ void FontAnswers::Save() const {
     out << "answer " << request << '\x1f' << answer << '\n';
   for (const auto& [request, value] : measures_)
     out << "measure " << request << '\x1f' << value << '\n';
+  for (const auto& [request, value] : glyphs_)
+    out << "glyphs " << request << '\x1f' << value << '\n';
   out << "end\n";
   // A cache: a new file renamed over the old so that readers see one whole, without waiting
   // for the disk.
