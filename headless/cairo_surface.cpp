@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cairo-ft.h>
 #include <cairo.h>
+#include <charconv>
 #include <cmath>
 #include <compare>
 #include <cstdio>
@@ -46,6 +48,8 @@ constexpr std::size_t kScaledFontCacheLimit = 512;
 constexpr std::int64_t kLargestKeptGlyph = std::int64_t{1} << 16;
 // Inked pixels of the glyphs kept by a thread, about 8 bytes each.
 constexpr std::int64_t kKeptGlyphPixelLimit = std::int64_t{1} << 22;
+// A kept glyph's pixels lie this near its origin at most (its box is at most kLargestKeptGlyph).
+constexpr int kKeptCoordinate = 1 << 20;
 // Widths of texts kept per size: digit groups and single characters come back build after build.
 constexpr std::size_t kAdvanceCacheLimit = 256;
 // cairo's image surfaces end at this many pixels a side; the picture is drawn over windows of it.
@@ -184,62 +188,54 @@ struct CharShape {
   double advance = 0;
 };
 
-// Reads the kept text of a size: numbers apart by spaces, reals in hexadecimal so that they come
-// back exactly.
+// The kept text of a size: whole numbers apart by spaces, reals as the hexadecimal of their bits
+// so that they come back exactly and are read quickly at every start.
 class KeptReader {
 public:
-  explicit KeptReader(const std::string& text) : at_(text.c_str()) {}
+  explicit KeptReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
   bool Word(std::string_view& word) {
-    while (*at_ == ' ')
-      ++at_;
+    Skip();
     const char* start = at_;
-    while (*at_ != ' ' && *at_ != '\0')
+    while (at_ != end_ && *at_ != ' ')
       ++at_;
     word = std::string_view(start, static_cast<std::size_t>(at_ - start));
     return !word.empty();
   }
   bool Real(double& value) {
-    char* end = nullptr;
-    value = std::strtod(at_, &end);
-    return Ended(end);
-  }
-  bool Whole(unsigned long& value) {
-    char* end = nullptr;
-    value = std::strtoul(at_, &end, 10);
-    return Ended(end);
-  }
-  bool Count(int& value, int most) {
-    unsigned long whole = 0;
-    if (!Whole(whole) || whole > static_cast<unsigned long>(most)) return false;
-    value = static_cast<int>(whole);
+    std::uint64_t bits = 0;
+    if (!Number(bits, 16)) return false;
+    value = std::bit_cast<double>(bits);
     return true;
   }
-  bool Signed(int& value) {
-    char* end = nullptr;
-    const long number = std::strtol(at_, &end, 10);
-    value = static_cast<int>(std::clamp<long>(number, -kKeptCoordinate, kKeptCoordinate));
-    return Ended(end) && number == value;
-  }
+  template <typename T> bool Whole(T& value) { return Number(value, 10); }
+  bool Count(int& value, int most) { return Whole(value) && value >= 0 && value <= most; }
 
 private:
-  static constexpr long kKeptCoordinate = 1 << 20;
-  bool Ended(char* end) {
-    if (end == at_ || (*end != ' ' && *end != '\0')) return false;
-    at_ = end;
+  void Skip() {
+    while (at_ != end_ && *at_ == ' ')
+      ++at_;
+  }
+  template <typename T> bool Number(T& value, int base) {
+    Skip();
+    const auto [next, error] = std::from_chars(at_, end_, value, base);
+    if (error != std::errc() || (next != end_ && *next != ' ')) return false;
+    at_ = next;
     return true;
   }
   const char* at_;
+  const char* end_;
 };
 
 void AppendReal(std::string& out, double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, " %a", value);
-  out += text;
+  char text[24] = {' '};
+  const auto end = std::to_chars(text + 1, text + sizeof text, std::bit_cast<std::uint64_t>(value), 16).ptr;
+  out.append(text, end);
 }
 
 void AppendWhole(std::string& out, long long value) {
-  out += ' ';
-  out += std::to_string(value);
+  char text[24] = {' '};
+  const auto end = std::to_chars(text + 1, text + sizeof text, value).ptr;
+  out.append(text, end);
 }
 
 // A font at one size and turn, with what was measured and rendered of it. Made from what an
@@ -349,7 +345,7 @@ struct SizedFont {
 
   // "c" the cell, "h" a character's glyph and advance, "g" a glyph's ink as runs of a row.
   std::string Kept() const {
-    std::string out = "1";
+    std::string out = "2";
     if (cell) out += " c", AppendReal(out, cell->first), AppendReal(out, cell->second);
     for (const auto& [c, shape] : chars) {
       out += " h";
@@ -377,7 +373,7 @@ struct SizedFont {
   bool TakeKept(const std::string& text) {
     KeptReader in(text);
     std::string_view word;
-    if (!in.Word(word) || word != "1") return false;
+    if (!in.Word(word) || word != "2") return false;
     std::optional<std::pair<double, double>> kept_cell;
     std::unordered_map<char16_t, CharShape> kept_chars;
     std::unordered_map<GlyphKey, GlyphInk, GlyphKeyHash> kept_glyphs;
@@ -402,7 +398,8 @@ struct SizedFont {
         GlyphInk ink;
         for (int run = 0; run < count; ++run) {
           int y = 0, x = 0, length = 0;
-          if (!in.Signed(y) || !in.Signed(x) || !in.Count(length, static_cast<int>(kLargestKeptGlyph)))
+          if (!in.Whole(y) || !in.Whole(x) || !in.Count(length, static_cast<int>(kLargestKeptGlyph)) ||
+              std::abs(y) > kKeptCoordinate || std::abs(x) > kKeptCoordinate)
             return false;
           for (int i = 0; i < length; ++i)
             ink.pixels.emplace_back(x + i, y);

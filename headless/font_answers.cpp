@@ -1,5 +1,7 @@
 #include "headless/font_answers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,13 +46,31 @@ std::string EnvironmentStamp() {
   return stamp;
 }
 
+void AppendNumber(std::string& out, unsigned long long value, int width = 0) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, width - (end - digits))), '0');
+  out.append(digits, end);
+}
+
+// "path SECONDS.NANOSECONDS:SIZE:INODE PATH", or "path - PATH" for none; checked at every start for
+// every file and folder the answers rest on, so made without a format string.
 std::string FileStamp(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return "path - " + path;
-  char stamp[96];
-  std::snprintf(stamp, sizeof stamp, "path %lld.%09ld:%lld:%llu ",
-                static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
-                static_cast<long long>(info.st_size), static_cast<unsigned long long>(info.st_ino));
+  std::string stamp = "path ";
+  stamp.reserve(64 + path.size());
+  const auto seconds = static_cast<long long>(info.st_mtim.tv_sec);
+  if (seconds < 0) stamp += '-';
+  AppendNumber(stamp, seconds < 0 ? 0ull - static_cast<unsigned long long>(seconds)
+                                  : static_cast<unsigned long long>(seconds));
+  stamp += '.';
+  AppendNumber(stamp, static_cast<unsigned long long>(info.st_mtim.tv_nsec), 9);
+  stamp += ':';
+  AppendNumber(stamp, static_cast<unsigned long long>(info.st_size));
+  stamp += ':';
+  AppendNumber(stamp, static_cast<unsigned long long>(info.st_ino));
+  stamp += ' ';
   return stamp + path;
 }
 
