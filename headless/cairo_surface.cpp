@@ -560,6 +560,20 @@ struct CairoSurface::Impl {
   static constexpr std::int64_t kPendingWork = 1 << 16;
   std::vector<PendingBox> pending;
   int pending_top = 0, pending_bottom = -1;
+  // Text waits as well, after the boxes drawn before it: a drawing that is cleared before anyone
+  // reads it (the first one a control shows, say) never touches the picture's memory.
+  struct PendingDot {
+    int x, y;
+    std::uint32_t rgb;
+  };
+  struct PendingStage {
+    std::vector<PendingBox> boxes;
+    int top, bottom;
+    std::vector<PendingDot> dots;
+  };
+  static constexpr std::size_t kPendingDots = 1 << 16;
+  std::vector<PendingStage> stages;
+  std::size_t pending_dots = 0;
   double units_per_twip_x = 1, units_per_twip_y = 1;
   std::int32_t scale_mode = kUnitTwips;
   double current_x = 0, current_y = 0;
@@ -677,18 +691,18 @@ struct CairoSurface::Impl {
   // In the order they were drawn, so that where boxes overlap the later one shows.
   // A row that starts as the one above did and is crossed by the same boxes ends as it does: it
   // is copied (bars make most rows such).
-  void Flush() {
-    if (pending.empty()) return;
-    std::vector<bool> boxes_change(static_cast<std::size_t>(pending_bottom - pending_top + 2));
-    for (const PendingBox& box : pending) {
-      boxes_change[box.top - pending_top] = true;
-      boxes_change[box.bottom + 1 - pending_top] = true;
+  void FlushBoxes(const std::vector<PendingBox>& boxes, int top, int bottom) {
+    if (boxes.empty()) return;
+    std::vector<bool> boxes_change(static_cast<std::size_t>(bottom - top + 2));
+    for (const PendingBox& box : boxes) {
+      boxes_change[box.top - top] = true;
+      boxes_change[box.bottom + 1 - top] = true;
     }
     std::int64_t above_before = kDrawn;
-    for (int y = pending_top; y <= pending_bottom; ++y) {
+    for (int y = top; y <= bottom; ++y) {
       const std::int64_t before = row_colour[y];
       const bool same_as_above =
-          y > pending_top && !boxes_change[y - pending_top] && before != kDrawn && before == above_before;
+          y > top && !boxes_change[y - top] && before != kDrawn && before == above_before;
       above_before = before;
       if (same_as_above) {
         if (row_colour[y - 1] != kDrawn) {
@@ -699,7 +713,7 @@ struct CairoSurface::Impl {
         }
         continue;
       }
-      for (const PendingBox& box : pending) {
+      for (const PendingBox& box : boxes) {
         if (y < box.top || y > box.bottom) continue;
         if (box.left == 0 && box.right == width_px - 1) {
           row_colour[y] = box.rgb; // the whole row: its colour is all it holds
@@ -709,11 +723,44 @@ struct CairoSurface::Impl {
         std::fill(row + box.left, row + box.right + 1, box.rgb);
       }
     }
+  }
+
+  // Everything drawn, in its order: each text after the boxes before it.
+  void Flush() {
+    for (const PendingStage& stage : stages) {
+      FlushBoxes(stage.boxes, stage.top, stage.bottom);
+      for (const PendingDot& dot : stage.dots)
+        OwnRow(dot.y)[dot.x] = dot.rgb;
+    }
+    stages.clear();
+    pending_dots = 0;
+    FlushBoxes(pending, pending_top, pending_bottom);
     pending.clear();
+  }
+
+  // A text's pixels follow the boxes drawn so far.
+  void BeginDots() {
+    if (!pending.empty() || stages.empty()) {
+      stages.push_back({std::move(pending), pending_top, pending_bottom, {}});
+      pending.clear();
+    }
+  }
+
+  void Dot(int x, int y, std::uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= width_px || y >= height_px) return;
+    stages.back().dots.push_back({x, y, rgb});
+    ++pending_dots;
+  }
+
+  // A long text waits within a bound of memory.
+  void EndDots() {
+    if (pending_dots > kPendingDots) Flush();
   }
 
   void ClearPixels() {
     pending.clear();
+    stages.clear();
+    pending_dots = 0;
     std::fill(row_colour.begin(), row_colour.end(), HostColourToRgb(back_colour));
   }
 
@@ -784,6 +831,7 @@ struct CairoSurface::Impl {
     if (quarter == 2) a_low = px - (w - 1), a_high = px, b_low = py - (h - 1), b_high = py;
     if (quarter == 3) a_low = -py, a_high = h - 1 - py, b_low = px - (w - 1), b_high = px;
     SizedFonts& fonts = SizedFonts::OfThisThread();
+    BeginDots();
     for (const cairo_glyph_t& glyph : shaped.glyphs) {
       const int origin_x = static_cast<int>(std::floor(glyph.x)),
                 origin_y = static_cast<int>(std::floor(glyph.y));
@@ -807,10 +855,11 @@ struct CairoSurface::Impl {
         if (quarter == 1) x = pixel_x + b, y = pixel_y - a;
         if (quarter == 2) x = pixel_x - a, y = pixel_y - b;
         if (quarter == 3) x = pixel_x - b, y = pixel_y + a;
-        Plot(x, y, rgb);
+        Dot(x, y, rgb);
       }
       fonts.Kept(kept); // after the glyph's last use: it may drop the glyphs kept
     }
+    EndDots();
     return shaped.advance;
   }
 
