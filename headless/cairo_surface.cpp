@@ -48,6 +48,9 @@ constexpr std::size_t kScaledFontCacheLimit = 512;
 constexpr std::int64_t kLargestKeptGlyph = std::int64_t{1} << 16;
 // Inked pixels of the glyphs kept by a thread, about 8 bytes each.
 constexpr std::int64_t kKeptGlyphPixelLimit = std::int64_t{1} << 22;
+// The kept text of one size at most, read at every start: the printable ASCII at a screen's
+// sizes takes a few kilobytes, a size of huge glyphs is drawn by cairo each time.
+constexpr std::size_t kLongestKeptSize = 16 * 1024;
 // A kept glyph's pixels lie this near its origin at most (its box is at most kLargestKeptGlyph).
 constexpr int kKeptCoordinate = 1 << 20;
 // Widths of texts kept per size: digit groups and single characters come back build after build.
@@ -496,7 +499,9 @@ private:
     if (!sized.drawn || sized.kept_key.empty()) return;
     try {
       sized.MeasureAlone();
-      if (sized.changed) sizes.emplace_back(sized.kept_key, sized.Kept());
+      if (!sized.changed) return;
+      std::string kept = sized.Kept();
+      if (kept.size() <= kLongestKeptSize) sizes.emplace_back(sized.kept_key, std::move(kept));
     } catch (...) {
     }
   }

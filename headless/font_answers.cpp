@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kHeader = "quorvel-font-answers 1";
 constexpr std::size_t kMostAnswers = 32;
 constexpr std::size_t kMostMeasures = 64;
-constexpr std::size_t kMostGlyphSizes = 16;
+// Read at every start: a few sizes of a few kilobytes each.
+constexpr std::size_t kMostGlyphSizes = 8;
 
 // What fontconfig reads from the environment: where its configuration is, and the language that
 // weighs in matching.
