@@ -7,6 +7,7 @@
 #include "platform/font.h"
 
 #include <algorithm>
+#include <array>
 #include <cairo-ft.h>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +18,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <freetype/ftmodapi.h>
+#include <freetype/ftsystem.h>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -75,11 +78,24 @@ std::string FaceStampOf(FcPattern* answer) {
   FcPatternGetInteger(answer, FC_INDEX, 0, &index);
   struct stat info {};
   if (::stat(reinterpret_cast<const char*>(file), &info) != 0) return {};
-  FT_Library library = nullptr;
-  FT_Int major = 0, minor = 0, patch = 0;
-  if (FT_Init_FreeType(&library) != 0) return {};
-  FT_Library_Version(library, &major, &minor, &patch);
-  FT_Done_FreeType(library);
+  // The running library's version, from a library without its font drivers: starting those is
+  // most of what FreeType's own start costs.
+  static const std::optional<std::array<FT_Int, 3>> version = []() -> std::optional<std::array<FT_Int, 3>> {
+    static FT_MemoryRec_ memory{
+        nullptr, [](FT_Memory, long size) { return std::malloc(static_cast<std::size_t>(size)); },
+        [](FT_Memory, void* block) { std::free(block); },
+        [](FT_Memory, long, long size, void* block) {
+          return std::realloc(block, static_cast<std::size_t>(size));
+        }};
+    FT_Library library = nullptr;
+    if (FT_New_Library(&memory, &library) != 0) return std::nullopt;
+    std::array<FT_Int, 3> numbers{};
+    FT_Library_Version(library, &numbers[0], &numbers[1], &numbers[2]);
+    FT_Done_Library(library);
+    return numbers;
+  }();
+  if (!version) return {};
+  const auto [major, minor, patch] = *version;
   char stamp[160];
   std::snprintf(stamp, sizeof stamp, "freetype %d.%d.%d cairo %d file %lld.%09ld:%lld:%llu %d ", major, minor,
                 patch, cairo_version(), static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
@@ -168,6 +184,16 @@ void KeepMeasure(const std::string& key, float value) {
   std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
   const std::lock_guard lock(faces_mutex);
   KeptAnswers().KeepMeasure(key, text);
+}
+
+std::optional<std::string> FindKeptGlyphs(const std::string& key) {
+  const std::lock_guard lock(faces_mutex);
+  return KeptAnswers().FindGlyphs(key);
+}
+
+void KeepGlyphs(const std::vector<std::pair<std::string, std::string>>& sizes) {
+  const std::lock_guard lock(faces_mutex);
+  KeptAnswers().KeepGlyphs(sizes);
 }
 
 void SetSourceColour(cairo_t* cr, Colour colour) {

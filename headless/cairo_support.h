@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel::platform {
@@ -34,6 +35,9 @@ std::string FaceStamp(cairo_font_face_t* face);
 // everything the measure rests on.
 std::optional<float> FindKeptMeasure(const std::string& key);
 void KeepMeasure(const std::string& key, float value);
+// What fonts at one size each measured and inked, kept the same way; written in one go.
+std::optional<std::string> FindKeptGlyphs(const std::string& key);
+void KeepGlyphs(const std::vector<std::pair<std::string, std::string>>& sizes);
 
 void SetSourceColour(cairo_t* cr, Colour colour);
 

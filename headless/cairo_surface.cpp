@@ -8,11 +8,15 @@
 #include "platform/page_units.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cairo-ft.h>
 #include <cairo.h>
+#include <charconv>
 #include <cmath>
 #include <compare>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
@@ -44,6 +48,11 @@ constexpr std::size_t kScaledFontCacheLimit = 512;
 constexpr std::int64_t kLargestKeptGlyph = std::int64_t{1} << 16;
 // Inked pixels of the glyphs kept by a thread, about 8 bytes each.
 constexpr std::int64_t kKeptGlyphPixelLimit = std::int64_t{1} << 22;
+// The kept text of one size at most, read at every start: the printable ASCII at a screen's
+// sizes takes a few kilobytes, a size of huge glyphs is drawn by cairo each time.
+constexpr std::size_t kLongestKeptSize = 16 * 1024;
+// A kept glyph's pixels lie this near its origin at most (its box is at most kLargestKeptGlyph).
+constexpr int kKeptCoordinate = 1 << 20;
 // Widths of texts kept per size: digit groups and single characters come back build after build.
 constexpr std::size_t kAdvanceCacheLimit = 256;
 // cairo's image surfaces end at this many pixels a side; the picture is drawn over windows of it.
@@ -147,17 +156,160 @@ GlyphInk RenderGlyphInk(cairo_scaled_font_t* font, cairo_glyph_t glyph, const Gl
   return result;
 }
 
-// A font at one size and turn, with what was measured and rendered of it.
+// A font's cell: ascent and descent in whole pixels.
+void CellOf(cairo_scaled_font_t* font, double& ascent, double& descent) {
+  cairo_font_extents_t extents;
+  cairo_scaled_font_extents(font, &extents);
+  ascent = std::round(extents.ascent);
+  descent = std::round(extents.descent);
+}
+
+cairo_scaled_font_t* ScaledFont(cairo_font_face_t* face, double em_pixels, std::int32_t escapement,
+                                const cairo_font_options_t* options) {
+  double cos_a = 1, sin_a = 0;
+  TurnVector(escapement, cos_a, sin_a);
+  cairo_matrix_t font_matrix, ctm;
+  cairo_matrix_init_scale(&font_matrix, em_pixels, em_pixels);
+  // cairo's y axis points down, so a counter-clockwise turn on the screen is a negative angle.
+  cairo_matrix_init(&ctm, cos_a, -sin_a, sin_a, cos_a, 0, 0);
+  cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &font_matrix, &ctm, options);
+  if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
+    cairo_scaled_font_destroy(scaled);
+    throw Error("cannot scale a font to " + std::to_string(em_pixels) + " pixels");
+  }
+  return scaled;
+}
+
+// A character that cairo sets as one glyph of its own, the pen moved on by that glyph's advance,
+// whatever stands beside it: a text of them is set from what each measured alone.
+bool SetAlone(char16_t c) {
+  return c >= 0x20 && (c < 0xD800 || c > 0xDFFF) && c < 0xFFFE;
+}
+
+struct CharShape {
+  unsigned long index = 0;
+  double advance = 0;
+};
+
+// The kept text of a size: whole numbers apart by spaces, reals as the hexadecimal of their bits
+// so that they come back exactly and are read quickly at every start.
+class KeptReader {
+public:
+  explicit KeptReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  bool Word(std::string_view& word) {
+    Skip();
+    const char* start = at_;
+    while (at_ != end_ && *at_ != ' ')
+      ++at_;
+    word = std::string_view(start, static_cast<std::size_t>(at_ - start));
+    return !word.empty();
+  }
+  bool Real(double& value) {
+    std::uint64_t bits = 0;
+    if (!Number(bits, 16)) return false;
+    value = std::bit_cast<double>(bits);
+    return true;
+  }
+  template <typename T> bool Whole(T& value) { return Number(value, 10); }
+  bool Count(int& value, int most) { return Whole(value) && value >= 0 && value <= most; }
+
+private:
+  void Skip() {
+    while (at_ != end_ && *at_ == ' ')
+      ++at_;
+  }
+  template <typename T> bool Number(T& value, int base) {
+    Skip();
+    const auto [next, error] = std::from_chars(at_, end_, value, base);
+    if (error != std::errc() || (next != end_ && *next != ' ')) return false;
+    at_ = next;
+    return true;
+  }
+  const char* at_;
+  const char* end_;
+};
+
+void AppendReal(std::string& out, double value) {
+  char text[24] = {' '};
+  const auto end = std::to_chars(text + 1, text + sizeof text, std::bit_cast<std::uint64_t>(value), 16).ptr;
+  out.append(text, end);
+}
+
+void AppendWhole(std::string& out, long long value) {
+  char text[24] = {' '};
+  const auto end = std::to_chars(text + 1, text + sizeof text, value).ptr;
+  out.append(text, end);
+}
+
+// A font at one size and turn, with what was measured and rendered of it. Made from what an
+// earlier process kept, it asks cairo only for what that lacks: a font whose every measure and
+// glyph is kept never loads a glyph.
 struct SizedFont {
-  cairo_scaled_font_t* font = nullptr;
+  cairo_font_face_t* face = nullptr;
+  double em_pixels = 0;
+  std::int32_t escapement = 0;
+  const cairo_font_options_t* options = nullptr;
+  cairo_scaled_font_t* live = nullptr;
+  // Under this key in the kept answers; empty when the face's file is not known.
+  std::string kept_key;
+  // Printed with or its cell asked for, as against the sizes a search passes: worth keeping.
+  bool drawn = false;
+  // Holds what the kept answers lack.
+  bool changed = false;
+  std::optional<std::pair<double, double>> cell;
+  std::unordered_map<char16_t, CharShape> chars;
+  std::unordered_map<char16_t, bool> unmeasured; // set by cairo, to be measured alone for keeping
   std::unordered_map<std::u16string, double> advances;
   std::unordered_map<GlyphKey, GlyphInk, GlyphKeyHash> glyphs;
+
+  cairo_scaled_font_t* Font() {
+    if (live == nullptr) live = ScaledFont(face, em_pixels, escapement, options);
+    return live;
+  }
+
+  void Cell(double& ascent, double& descent) {
+    drawn = true;
+    if (!cell) {
+      CellOf(Font(), ascent, descent);
+      cell.emplace(ascent, descent);
+      changed = !kept_key.empty();
+    }
+    ascent = cell->first, descent = cell->second;
+  }
+
+  // The glyphs of a text from (0, y), set from the characters kept when each is; else by cairo.
+  Glyphs Shaped(std::u16string_view text, double y) {
+    Glyphs shaped;
+    if (text.empty()) return shaped;
+    if (!chars.empty()) {
+      shaped.glyphs.reserve(text.size());
+      double x = 0;
+      bool whole = true;
+      for (const char16_t c : text) {
+        const auto found = chars.find(c);
+        if (found == chars.end()) {
+          whole = false;
+          break;
+        }
+        shaped.glyphs.push_back({found->second.index, x, y});
+        x += found->second.advance;
+      }
+      if (whole) {
+        shaped.advance = x;
+        return shaped;
+      }
+    }
+    if (!kept_key.empty())
+      for (const char16_t c : text)
+        if (SetAlone(c) && !chars.contains(c)) unmeasured.emplace(c, true);
+    return Shape(Font(), text, 0, y);
+  }
 
   double Advance(std::u16string_view text) {
     const std::u16string key(text);
     if (auto found = advances.find(key); found != advances.end()) return found->second;
     if (advances.size() >= kAdvanceCacheLimit) advances.clear();
-    const double advance = Shape(font, text, 0, 0).advance;
+    const double advance = Shaped(text, 0).advance;
     advances.emplace(key, advance);
     return advance;
   }
@@ -167,11 +319,101 @@ struct SizedFont {
   const GlyphInk* Ink(const cairo_glyph_t& glyph, std::int64_t& kept_pixels) {
     const GlyphKey key{glyph.index, glyph.x - std::floor(glyph.x), glyph.y - std::floor(glyph.y)};
     if (auto found = glyphs.find(key); found != glyphs.end()) return &found->second;
-    const GlyphBox box = BoxOf(font, glyph);
+    const GlyphBox box = BoxOf(Font(), glyph);
     if (box.Area() > kLargestKeptGlyph) return nullptr;
-    GlyphInk ink = RenderGlyphInk(font, glyph, box);
+    GlyphInk ink = RenderGlyphInk(Font(), glyph, box);
     kept_pixels += static_cast<std::int64_t>(ink.pixels.size());
+    changed = changed || !kept_key.empty();
     return &glyphs.emplace(key, std::move(ink)).first->second;
+  }
+
+  // The characters cairo set, each measured alone: one glyph and its advance, as a text of it
+  // shapes.
+  void MeasureAlone() {
+    for (const auto& [c, unused] : unmeasured) {
+      const Glyphs alone = Shape(Font(), std::u16string_view(&c, 1), 0, 0);
+      // Twice over it must set as twice alone: the pen moved along the line alone.
+      const std::u16string twice(2, c);
+      const Glyphs pair = Shape(Font(), twice, 0, 0);
+      if (alone.glyphs.size() != 1 || alone.glyphs[0].x != 0 || alone.glyphs[0].y != 0 ||
+          pair.glyphs.size() != 2 || pair.glyphs[1].index != alone.glyphs[0].index ||
+          pair.glyphs[1].x != alone.advance || pair.glyphs[1].y != 0 ||
+          pair.advance != alone.advance + alone.advance)
+        continue;
+      chars[c] = {alone.glyphs[0].index, alone.advance};
+      changed = true;
+    }
+    unmeasured.clear();
+  }
+
+  // "c" the cell, "h" a character's glyph and advance, "g" a glyph's ink as runs of a row.
+  std::string Kept() const {
+    std::string out = "2";
+    if (cell) out += " c", AppendReal(out, cell->first), AppendReal(out, cell->second);
+    for (const auto& [c, shape] : chars) {
+      out += " h";
+      AppendWhole(out, c), AppendWhole(out, static_cast<long long>(shape.index)),
+          AppendReal(out, shape.advance);
+    }
+    for (const auto& [key, ink] : glyphs) {
+      std::vector<std::array<int, 3>> runs;
+      for (const auto& [x, y] : ink.pixels) {
+        if (!runs.empty() && runs.back()[0] == y && runs.back()[1] + runs.back()[2] == x)
+          ++runs.back()[2];
+        else
+          runs.push_back({y, x, 1});
+      }
+      out += " g";
+      AppendWhole(out, static_cast<long long>(key.index)), AppendReal(out, key.fraction_x);
+      AppendReal(out, key.fraction_y), AppendWhole(out, static_cast<long long>(runs.size()));
+      for (const auto& [y, x, length] : runs)
+        AppendWhole(out, y), AppendWhole(out, x), AppendWhole(out, length);
+    }
+    return out;
+  }
+
+  // Takes what was kept, or nothing of a text it cannot read whole.
+  bool TakeKept(const std::string& text) {
+    KeptReader in(text);
+    std::string_view word;
+    if (!in.Word(word) || word != "2") return false;
+    std::optional<std::pair<double, double>> kept_cell;
+    std::unordered_map<char16_t, CharShape> kept_chars;
+    std::unordered_map<GlyphKey, GlyphInk, GlyphKeyHash> kept_glyphs;
+    while (in.Word(word)) {
+      if (word == "c") {
+        double ascent = 0, descent = 0;
+        if (!in.Real(ascent) || !in.Real(descent)) return false;
+        kept_cell.emplace(ascent, descent);
+      } else if (word == "h") {
+        unsigned long c = 0;
+        CharShape shape;
+        if (!in.Whole(c) || c > 0xFFFF || !SetAlone(static_cast<char16_t>(c)) || !in.Whole(shape.index) ||
+            !in.Real(shape.advance))
+          return false;
+        kept_chars[static_cast<char16_t>(c)] = shape;
+      } else if (word == "g") {
+        GlyphKey key{};
+        int count = 0;
+        if (!in.Whole(key.index) || !in.Real(key.fraction_x) || !in.Real(key.fraction_y) ||
+            !in.Count(count, static_cast<int>(kLargestKeptGlyph)))
+          return false;
+        GlyphInk ink;
+        for (int run = 0; run < count; ++run) {
+          int y = 0, x = 0, length = 0;
+          if (!in.Whole(y) || !in.Whole(x) || !in.Count(length, static_cast<int>(kLargestKeptGlyph)) ||
+              std::abs(y) > kKeptCoordinate || std::abs(x) > kKeptCoordinate)
+            return false;
+          for (int i = 0; i < length; ++i)
+            ink.pixels.emplace_back(x + i, y);
+        }
+        kept_glyphs[key] = std::move(ink);
+      } else {
+        return false;
+      }
+    }
+    cell = kept_cell, chars = std::move(kept_chars), glyphs = std::move(kept_glyphs);
+    return true;
   }
 };
 
@@ -188,8 +430,9 @@ public:
     cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_ON);
   }
   ~SizedFonts() {
+    KeepDrawn();
     for (auto& [key, sized] : list_)
-      cairo_scaled_font_destroy(sized.font);
+      if (sized.live) cairo_scaled_font_destroy(sized.live);
     cairo_font_options_destroy(options_);
   }
   SizedFonts(const SizedFonts&) = delete;
@@ -206,23 +449,26 @@ public:
       list_.splice(list_.begin(), list_, found->second);
       return found->second->second;
     }
-    double cos_a = 1, sin_a = 0;
-    TurnVector(escapement, cos_a, sin_a);
-    cairo_matrix_t font_matrix, ctm;
-    cairo_matrix_init_scale(&font_matrix, em_pixels, em_pixels);
-    // cairo's y axis points down, so a counter-clockwise turn on the screen is a negative angle.
-    cairo_matrix_init(&ctm, cos_a, -sin_a, sin_a, cos_a, 0, 0);
-    cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &font_matrix, &ctm, options_);
-    if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
-      cairo_scaled_font_destroy(scaled);
-      throw Error("cannot scale a font to " + std::to_string(em_pixels) + " pixels");
+    SizedFont sized;
+    sized.face = face, sized.em_pixels = em_pixels, sized.escapement = escapement, sized.options = options_;
+    // Upright sizes are kept; the glyphs of other turns are drawn by cairo as outlines.
+    if (escapement == 0) {
+      const std::string stamp = FaceStamp(face);
+      if (!stamp.empty()) {
+        char size[48];
+        std::snprintf(size, sizeof size, "screen bilevel %a ", em_pixels);
+        sized.kept_key = size + stamp;
+      }
     }
+    const std::optional<std::string> kept =
+        sized.kept_key.empty() ? std::nullopt : FindKeptGlyphs(sized.kept_key);
+    if (!kept || !sized.TakeKept(*kept)) sized.Font();
     if (list_.size() >= kScaledFontCacheLimit) {
-      cairo_scaled_font_destroy(list_.back().second.font);
+      if (list_.back().second.live) cairo_scaled_font_destroy(list_.back().second.live);
       index_.erase(list_.back().first);
       list_.pop_back();
     }
-    list_.emplace_front(key, SizedFont{scaled, {}, {}});
+    list_.emplace_front(key, std::move(sized));
     index_.emplace(key, list_.begin());
     return list_.front().second;
   }
@@ -237,6 +483,29 @@ public:
   }
 
 private:
+  // What was drawn with sizes still held that the kept answers lack goes there when the thread
+  // ends, in one write; failing costs only the next process the time.
+  void KeepDrawn() {
+    std::vector<std::pair<std::string, std::string>> sizes;
+    for (auto& [key, sized] : list_)
+      Collect(sized, sizes);
+    try {
+      if (!sizes.empty()) KeepGlyphs(sizes);
+    } catch (...) {
+    }
+  }
+
+  static void Collect(SizedFont& sized, std::vector<std::pair<std::string, std::string>>& sizes) {
+    if (!sized.drawn || sized.kept_key.empty()) return;
+    try {
+      sized.MeasureAlone();
+      if (!sized.changed) return;
+      std::string kept = sized.Kept();
+      if (kept.size() <= kLongestKeptSize) sizes.emplace_back(sized.kept_key, std::move(kept));
+    } catch (...) {
+    }
+  }
+
   using List = std::list<std::pair<Key, SizedFont>>;
   List list_;
   std::map<Key, List::iterator> index_;
@@ -296,6 +565,20 @@ struct CairoSurface::Impl {
   static constexpr std::int64_t kPendingWork = 1 << 16;
   std::vector<PendingBox> pending;
   int pending_top = 0, pending_bottom = -1;
+  // Text waits as well, after the boxes drawn before it: a drawing that is cleared before anyone
+  // reads it (the first one a control shows, say) never touches the picture's memory.
+  struct PendingDot {
+    int x, y;
+    std::uint32_t rgb;
+  };
+  struct PendingStage {
+    std::vector<PendingBox> boxes;
+    int top, bottom;
+    std::vector<PendingDot> dots;
+  };
+  static constexpr std::size_t kPendingDots = 1 << 16;
+  std::vector<PendingStage> stages;
+  std::size_t pending_dots = 0;
   double units_per_twip_x = 1, units_per_twip_y = 1;
   std::int32_t scale_mode = kUnitTwips;
   double current_x = 0, current_y = 0;
@@ -345,14 +628,6 @@ struct CairoSurface::Impl {
     return Sized(face, font->Size() * PixelsPerPoint(), 0);
   }
 
-  // A font's cell: ascent and descent in whole pixels.
-  static void CellOf(cairo_scaled_font_t* font, double& ascent, double& descent) {
-    cairo_font_extents_t extents;
-    cairo_scaled_font_extents(font, &extents);
-    ascent = std::round(extents.ascent);
-    descent = std::round(extents.descent);
-  }
-
   SizedFont& TurnedScaled(const LogFont& log_font, std::int32_t escapement) {
     cairo_font_face_t* turned_face =
         FontFace(log_font.face_name, log_font.weight, log_font.italic, GlyphRendering::kScreen);
@@ -365,7 +640,7 @@ struct CairoSurface::Impl {
       // A positive height is the whole cell; find the character height that gives it.
       constexpr double kProbeEm = 100;
       double ascent = 0, descent = 0;
-      CellOf(Sized(turned_face, kProbeEm, 0).font, ascent, descent);
+      Sized(turned_face, kProbeEm, 0).Cell(ascent, descent);
       em = ascent + descent > 0 ? log_font.height * kProbeEm / (ascent + descent) : log_font.height;
     }
     return Sized(turned_face, em, escapement);
@@ -421,18 +696,18 @@ struct CairoSurface::Impl {
   // In the order they were drawn, so that where boxes overlap the later one shows.
   // A row that starts as the one above did and is crossed by the same boxes ends as it does: it
   // is copied (bars make most rows such).
-  void Flush() {
-    if (pending.empty()) return;
-    std::vector<bool> boxes_change(static_cast<std::size_t>(pending_bottom - pending_top + 2));
-    for (const PendingBox& box : pending) {
-      boxes_change[box.top - pending_top] = true;
-      boxes_change[box.bottom + 1 - pending_top] = true;
+  void FlushBoxes(const std::vector<PendingBox>& boxes, int top, int bottom) {
+    if (boxes.empty()) return;
+    std::vector<bool> boxes_change(static_cast<std::size_t>(bottom - top + 2));
+    for (const PendingBox& box : boxes) {
+      boxes_change[box.top - top] = true;
+      boxes_change[box.bottom + 1 - top] = true;
     }
     std::int64_t above_before = kDrawn;
-    for (int y = pending_top; y <= pending_bottom; ++y) {
+    for (int y = top; y <= bottom; ++y) {
       const std::int64_t before = row_colour[y];
       const bool same_as_above =
-          y > pending_top && !boxes_change[y - pending_top] && before != kDrawn && before == above_before;
+          y > top && !boxes_change[y - top] && before != kDrawn && before == above_before;
       above_before = before;
       if (same_as_above) {
         if (row_colour[y - 1] != kDrawn) {
@@ -443,7 +718,7 @@ struct CairoSurface::Impl {
         }
         continue;
       }
-      for (const PendingBox& box : pending) {
+      for (const PendingBox& box : boxes) {
         if (y < box.top || y > box.bottom) continue;
         if (box.left == 0 && box.right == width_px - 1) {
           row_colour[y] = box.rgb; // the whole row: its colour is all it holds
@@ -453,11 +728,44 @@ struct CairoSurface::Impl {
         std::fill(row + box.left, row + box.right + 1, box.rgb);
       }
     }
+  }
+
+  // Everything drawn, in its order: each text after the boxes before it.
+  void Flush() {
+    for (const PendingStage& stage : stages) {
+      FlushBoxes(stage.boxes, stage.top, stage.bottom);
+      for (const PendingDot& dot : stage.dots)
+        OwnRow(dot.y)[dot.x] = dot.rgb;
+    }
+    stages.clear();
+    pending_dots = 0;
+    FlushBoxes(pending, pending_top, pending_bottom);
     pending.clear();
+  }
+
+  // A text's pixels follow the boxes drawn so far.
+  void BeginDots() {
+    if (!pending.empty() || stages.empty()) {
+      stages.push_back({std::move(pending), pending_top, pending_bottom, {}});
+      pending.clear();
+    }
+  }
+
+  void Dot(int x, int y, std::uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= width_px || y >= height_px) return;
+    stages.back().dots.push_back({x, y, rgb});
+    ++pending_dots;
+  }
+
+  // A long text waits within a bound of memory.
+  void EndDots() {
+    if (pending_dots > kPendingDots) Flush();
   }
 
   void ClearPixels() {
     pending.clear();
+    stages.clear();
+    pending_dots = 0;
     std::fill(row_colour.begin(), row_colour.end(), HostColourToRgb(back_colour));
   }
 
@@ -484,14 +792,13 @@ struct CairoSurface::Impl {
     const int pixel_x = DevicePixel(DeviceX(current_x));
     const int pixel_y = DevicePixel(DeviceY(current_y));
     double advance = 0;
-    cairo_scaled_font_t* font = nullptr;
+    SizedFont* sized = nullptr;
     if (escapement % 900 == 0) {
-      SizedFont& sized = log_font != nullptr ? TurnedScaled(*log_font, 0) : SurfaceFont();
-      font = sized.font;
-      advance = PrintQuarterTurned(sized, text, escapement, pixel_x, pixel_y);
+      sized = log_font != nullptr ? &TurnedScaled(*log_font, 0) : &SurfaceFont();
+      advance = PrintQuarterTurned(*sized, text, escapement, pixel_x, pixel_y);
     } else {
-      font = TurnedScaled(*log_font, escapement).font;
-      advance = PrintTurned(font, text, escapement, pixel_x, pixel_y);
+      sized = &TurnedScaled(*log_font, escapement);
+      advance = PrintTurned(*sized, text, escapement, pixel_x, pixel_y);
     }
     current_x += UnitsX(advance);
     if (observer) {
@@ -505,11 +812,9 @@ struct CairoSurface::Impl {
                       pixel_y,
                       0,
                       fore_colour};
-      cairo_matrix_t matrix;
-      cairo_scaled_font_get_font_matrix(font, &matrix);
-      drawn.em_pixels = matrix.yy;
+      drawn.em_pixels = sized->em_pixels; // the font matrix's scale
       double descent = 0;
-      CellOf(font, drawn.ascent, descent);
+      sized->Cell(drawn.ascent, descent);
       observer->Printed(drawn);
     }
   }
@@ -519,8 +824,8 @@ struct CairoSurface::Impl {
   double PrintQuarterTurned(SizedFont& sized, std::u16string_view text, std::int32_t escapement, int pixel_x,
                             int pixel_y) {
     double ascent = 0, descent = 0;
-    CellOf(sized.font, ascent, descent);
-    const Glyphs shaped = Shape(sized.font, text, 0, ascent);
+    sized.Cell(ascent, descent);
+    const Glyphs shaped = sized.Shaped(text, ascent);
     const std::uint32_t rgb = HostColourToRgb(fore_colour);
     const int quarter = ((escapement / 900) % 4 + 4) % 4;
     if (width_px == 0 || height_px == 0) return shaped.advance;
@@ -531,6 +836,7 @@ struct CairoSurface::Impl {
     if (quarter == 2) a_low = px - (w - 1), a_high = px, b_low = py - (h - 1), b_high = py;
     if (quarter == 3) a_low = -py, a_high = h - 1 - py, b_low = px - (w - 1), b_high = px;
     SizedFonts& fonts = SizedFonts::OfThisThread();
+    BeginDots();
     for (const cairo_glyph_t& glyph : shaped.glyphs) {
       const int origin_x = static_cast<int>(std::floor(glyph.x)),
                 origin_y = static_cast<int>(std::floor(glyph.y));
@@ -539,14 +845,14 @@ struct CairoSurface::Impl {
       GlyphInk window;
       if (whole == nullptr) {
         // Only the part of a large glyph that lands on the picture is rendered.
-        GlyphBox box = BoxOf(sized.font, glyph);
+        GlyphBox box = BoxOf(sized.Font(), glyph);
         const auto clamp = [](std::int64_t value, int low, int high) {
           return static_cast<int>(std::clamp<std::int64_t>(value, low, high));
         };
         box = {clamp(a_low - origin_x, box.left, box.right), clamp(b_low - origin_y, box.top, box.bottom),
                clamp(a_high + 1 - origin_x, box.left, box.right),
                clamp(b_high + 1 - origin_y, box.top, box.bottom)};
-        window = RenderGlyphInk(sized.font, glyph, box);
+        window = RenderGlyphInk(sized.Font(), glyph, box);
       }
       for (const auto& [gx, gy] : (whole ? *whole : window).pixels) {
         const int a = origin_x + gx, b = origin_y + gy; // from the pixel at the current position
@@ -554,19 +860,21 @@ struct CairoSurface::Impl {
         if (quarter == 1) x = pixel_x + b, y = pixel_y - a;
         if (quarter == 2) x = pixel_x - a, y = pixel_y - b;
         if (quarter == 3) x = pixel_x - b, y = pixel_y + a;
-        Plot(x, y, rgb);
+        Dot(x, y, rgb);
       }
       fonts.Kept(kept); // after the glyph's last use: it may drop the glyphs kept
     }
+    EndDots();
     return shaped.advance;
   }
 
   // Other angles turn the outlines: the cell's top-left goes to the corner of the current pixel
   // that the turn brings there. cairo draws on windows of the picture of at most its own limit.
-  double PrintTurned(cairo_scaled_font_t* font, std::u16string_view text, std::int32_t escapement,
-                     int pixel_x, int pixel_y) {
+  double PrintTurned(SizedFont& sized, std::u16string_view text, std::int32_t escapement, int pixel_x,
+                     int pixel_y) {
+    cairo_scaled_font_t* font = sized.Font();
     double ascent = 0, descent = 0;
-    CellOf(font, ascent, descent);
+    sized.Cell(ascent, descent);
     const Glyphs shaped = Shape(font, text, 0, ascent);
     double cos_a = 1, sin_a = 0;
     TurnVector(escapement, cos_a, sin_a);
@@ -716,7 +1024,7 @@ void CairoSurface::KeepMeasure(const std::string& key, float value) {
 
 double CairoSurface::TextHeight(std::u16string_view) {
   double ascent = 0, descent = 0;
-  Impl::CellOf(impl_->SurfaceFont().font, ascent, descent);
+  impl_->SurfaceFont().Cell(ascent, descent);
   return impl_->UnitsY(ascent + descent);
 }
 

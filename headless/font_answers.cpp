@@ -1,5 +1,7 @@
 #include "headless/font_answers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +17,8 @@ namespace {
 constexpr const char* kHeader = "quorvel-font-answers 1";
 constexpr std::size_t kMostAnswers = 32;
 constexpr std::size_t kMostMeasures = 64;
+// Read at every start: a few sizes of a few kilobytes each.
+constexpr std::size_t kMostGlyphSizes = 8;
 
 // What fontconfig reads from the environment: where its configuration is, and the language that
 // weighs in matching.
@@ -43,13 +47,31 @@ std::string EnvironmentStamp() {
   return stamp;
 }
 
+void AppendNumber(std::string& out, unsigned long long value, int width = 0) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, width - (end - digits))), '0');
+  out.append(digits, end);
+}
+
+// "path SECONDS.NANOSECONDS:SIZE:INODE PATH", or "path - PATH" for none; checked at every start for
+// every file and folder the answers rest on, so made without a format string.
 std::string FileStamp(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return "path - " + path;
-  char stamp[96];
-  std::snprintf(stamp, sizeof stamp, "path %lld.%09ld:%lld:%llu ",
-                static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
-                static_cast<long long>(info.st_size), static_cast<unsigned long long>(info.st_ino));
+  std::string stamp = "path ";
+  stamp.reserve(64 + path.size());
+  const auto seconds = static_cast<long long>(info.st_mtim.tv_sec);
+  if (seconds < 0) stamp += '-';
+  AppendNumber(stamp, seconds < 0 ? 0ull - static_cast<unsigned long long>(seconds)
+                                  : static_cast<unsigned long long>(seconds));
+  stamp += '.';
+  AppendNumber(stamp, static_cast<unsigned long long>(info.st_mtim.tv_nsec), 9);
+  stamp += ':';
+  AppendNumber(stamp, static_cast<unsigned long long>(info.st_size));
+  stamp += ':';
+  AppendNumber(stamp, static_cast<unsigned long long>(info.st_ino));
+  stamp += ' ';
   return stamp + path;
 }
 
@@ -83,7 +105,7 @@ void FontAnswers::Load() {
   std::string line;
   if (!std::getline(in, line) || line != kHeader) return;
   std::vector<std::string> stamps;
-  std::map<std::string, std::string> answers, measures;
+  std::map<std::string, std::string> answers, measures, glyphs;
   bool ended = false;
   while (std::getline(in, line)) {
     if (line == "end") {
@@ -100,10 +122,16 @@ void FontAnswers::Load() {
       const std::size_t split = line.find('\x1f');
       if (split == std::string::npos) return;
       measures.emplace(line.substr(8, split - 8), line.substr(split + 1));
+    } else if (line.rfind("glyphs ", 0) == 0) {
+      const std::size_t split = line.find('\x1f');
+      if (split == std::string::npos) return;
+      glyphs.emplace(line.substr(7, split - 7), line.substr(split + 1));
     }
   }
   // A torn or foreign file, or one grown by an older writer: the next answer kept replaces it.
-  if (!ended || stamps.empty() || answers.size() > kMostAnswers || measures.size() > kMostMeasures) return;
+  if (!ended || stamps.empty() || answers.size() > kMostAnswers || measures.size() > kMostMeasures ||
+      glyphs.size() > kMostGlyphSizes)
+    return;
   // Every stamp must hold now, the environment first.
   if (stamps.front() != EnvironmentStamp()) return;
   for (std::size_t i = 1; i < stamps.size(); ++i) {
@@ -113,6 +141,7 @@ void FontAnswers::Load() {
   stamps_ = std::move(stamps);
   answers_ = std::move(answers);
   measures_ = std::move(measures);
+  glyphs_ = std::move(glyphs);
 }
 
 FcPattern* FontAnswers::Find(const std::string& request) {
@@ -151,7 +180,8 @@ void FontAnswers::Keep(const std::string& request, FcPattern* answer) {
   FcStrFree(name);
   if (!Plain(text)) return;
   std::vector<std::string> stamps = Stamps();
-  if (stamps != stamps_) answers_.clear(), measures_.clear(); // the file's answers rest on another system
+  if (stamps != stamps_) // the file's answers rest on another system
+    answers_.clear(), measures_.clear(), glyphs_.clear();
   stamps_ = std::move(stamps);
   // A host may ask for any number of names; the file stays small and quick to read at start-up.
   if (answers_.size() >= kMostAnswers && !answers_.contains(request)) answers_.erase(answers_.begin());
@@ -176,6 +206,26 @@ void FontAnswers::KeepMeasure(const std::string& request, const std::string& val
   Save();
 }
 
+std::optional<std::string> FontAnswers::FindGlyphs(const std::string& request) {
+  if (!loaded_) Load();
+  const auto found = glyphs_.find(request);
+  if (found == glyphs_.end()) return std::nullopt;
+  return found->second;
+}
+
+void FontAnswers::KeepGlyphs(const std::vector<std::pair<std::string, std::string>>& sizes) {
+  if (!loaded_) Load();
+  if (path_.empty() || stamps_.empty()) return;
+  bool kept = false;
+  for (const auto& [request, value] : sizes) {
+    if (!Plain(request) || !Plain(value) || request.find('\x1f') != std::string::npos) continue;
+    if (glyphs_.size() >= kMostGlyphSizes && !glyphs_.contains(request)) glyphs_.erase(glyphs_.begin());
+    glyphs_[request] = value;
+    kept = true;
+  }
+  if (kept) Save();
+}
+
 void FontAnswers::Save() const {
   std::error_code error;
   std::filesystem::create_directories(path_.parent_path(), error);
@@ -188,6 +238,8 @@ void FontAnswers::Save() const {
     out << "answer " << request << '\x1f' << answer << '\n';
   for (const auto& [request, value] : measures_)
     out << "measure " << request << '\x1f' << value << '\n';
+  for (const auto& [request, value] : glyphs_)
+    out << "glyphs " << request << '\x1f' << value << '\n';
   out << "end\n";
   // A cache: a new file renamed over the old so that readers see one whole, without waiting
   // for the disk.

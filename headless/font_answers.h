@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel::platform {
@@ -32,6 +33,10 @@ public:
   // needs the answers' stamps taken already (this process read them or asked fontconfig).
   std::optional<std::string> FindMeasure(const std::string& request);
   void KeepMeasure(const std::string& request, const std::string& value);
+  // What a font at one size was found to measure and ink, kept and dropped as the measures are;
+  // a few sizes at most, written in one go.
+  std::optional<std::string> FindGlyphs(const std::string& request);
+  void KeepGlyphs(const std::vector<std::pair<std::string, std::string>>& sizes);
 
 private:
   void Load();
@@ -45,6 +50,7 @@ private:
   std::vector<std::string> stamps_;
   std::map<std::string, std::string> answers_;
   std::map<std::string, std::string> measures_;
+  std::map<std::string, std::string> glyphs_;
 };
 
 } // namespace quorvel::platform

@@ -372,6 +372,50 @@ TEST(CairoSurface, ClearingLeavesNoTraceOfWhatWasDrawn) {
   EXPECT_TRUE(only(surface->GetImage(), kWhite));
 }
 
+// Boxes and text wait to be drawn until the pixels are read; a surface read after every step
+// holds the same picture as one read only at the end, whatever crosses what.
+TEST(CairoSurface, DrawingThatWaitsEndsAsDrawingAtOnce) {
+  const auto draw = [](CairoSurface& surface, bool read_each_step) {
+    const auto step = [&] {
+      if (read_each_step) surface.Point(0, 0);
+    };
+    surface.FillBox(0, 0, 1400, 300, 0xC0C0C0); // whole rows under the text
+    step();
+    surface.SetCurrentX(30), surface.SetCurrentY(30);
+    surface.Print(u"Ag 42");
+    step();
+    surface.FillBox(300, 0, 330, 800, 0xFF); // a bar across the text
+    step();
+    surface.SetForeColor(0x00FF00);
+    surface.SetCurrentX(200), surface.SetCurrentY(150);
+    surface.Print(u"WW");
+    surface.Print(u"q"); // two texts without a box between
+    step();
+    const platform::FontHandle turned = surface.CreateFontIndirect({-14, 900, 900, 400, false, u"Arial"});
+    const platform::FontHandle previous = surface.SelectObject(turned);
+    surface.SetCurrentX(900), surface.SetCurrentY(800);
+    surface.Print(u"turned");
+    surface.SelectObject(previous);
+    surface.DeleteObject(turned);
+    step();
+    surface.FillBox(0, 600, 1400, 620, 0x123456);
+    surface.Line(0, 0, 1400, 800, 0xFF0000);
+    step();
+    surface.SetExtent(1200, 700); // cut off, then text again
+    surface.SetCurrentX(0), surface.SetCurrentY(500);
+    surface.Print(u"end");
+    return surface.GetImage();
+  };
+  auto waiting = Blank(1500, 900);
+  auto at_once = Blank(1500, 900);
+  const Image waited = draw(*waiting, false);
+  const Image each = draw(*at_once, true);
+  ASSERT_EQ(waited.width, each.width);
+  ASSERT_EQ(waited.height, each.height);
+  EXPECT_EQ(waited.pixels, each.pixels);
+  EXPECT_GT(Ink(waited).size(), 1000u);
+}
+
 TEST(CairoSurface, PicturesPastCairosSideLimitDrawWhole) {
   constexpr int kWide = 40000;
   auto surface = Blank(kWide * 15.0, 600);

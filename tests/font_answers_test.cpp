@@ -189,6 +189,53 @@ TEST(FontAnswers, TheDigitSizeFoundIsKeptForTheNextProcess) {
   ASSERT_EQ(run("third.png"), 0);
   EXPECT_NE(read(folder / "third.png"), read(folder / "first.png"));
 }
+
+// Text measured and inked by an earlier process is drawn from what it kept, without the font
+// file: the same pixels as a process that has nothing kept, for the kept characters in another
+// order, for characters not kept yet, upright and turned.
+TEST(FontAnswers, KeptGlyphsDrawWhatTheFontDraws) {
+  const auto kept = Fresh("glyphs-kept");
+  const auto run = [](const std::filesystem::path& cache, const std::string& arguments,
+                      const std::filesystem::path& picture, const std::string& trace = {}) {
+    const std::string command =
+        "XDG_CACHE_HOME=" + cache.string() +
+        (trace.empty() ? std::string(" ")
+                       : " ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -f "
+                         "-e trace=open,openat -o " +
+                             trace + " ") +
+        QUORVEL_COMMAND + " " + arguments + " -o " + picture.string();
+    return std::system(command.c_str());
+  };
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_EQ(run(kept, "-s EAN_13 -d 400638133393", kept / "first.png"), 0);
+  ASSERT_EQ(run(kept, "-s Code128 -d 'HELLO WORLD 42'", kept / "first.png"), 0);
+  ASSERT_NE(read(kept / "quorvel" / "font-answers").find("\nglyphs "), std::string::npos);
+
+  const char* cases[] = {
+      "-s Code128 -d 'WORLD 24 HELLO'",
+      "-s EAN_13 -d 590123412345",
+      "-s Code128 -d 'Hello, world' --set AutoSize=qv_OnePixel --height 22",
+      "-s Code128 -d 'WORLD 24 HELLO' --set Orientation=qv_90",
+      "-s Code39 -d 'LOW 42' --set TextAlignment=qv_Justify",
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i]);
+    const auto fresh = Fresh("glyphs-fresh-" + std::to_string(i));
+    ASSERT_EQ(run(fresh, cases[i], fresh / "fresh.png"), 0);
+    ASSERT_EQ(run(kept, cases[i], kept / "kept.png"), 0);
+    EXPECT_EQ(read(kept / "kept.png"), read(fresh / "fresh.png"));
+  }
+
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const auto trace = kept / "trace";
+  ASSERT_EQ(run(kept, cases[0], kept / "kept.png", trace.string()), 0);
+  const std::string opened = read(trace);
+  EXPECT_EQ(opened.find(".ttf"), std::string::npos) << "the kept glyphs were drawn without the font file";
+  EXPECT_EQ(opened.find(".otf"), std::string::npos);
+}
 #endif
 
 } // namespace

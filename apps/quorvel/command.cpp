@@ -26,6 +26,7 @@
 #include <iostream>
 #include <limits>
 #include <quorvel/version.h>
+#include <string_view>
 #include <tuple>
 #include <unistd.h>
 
@@ -106,6 +107,13 @@ void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
   app.add_flag("--stop-on-error", options.stop_on_error);
 }
 
+// Whether an option was given, by its long name: the few given are looked at, not every option
+// the parser knows (each of whose names it would compare).
+bool Given(const CLI::App& app, std::string_view long_name) {
+  return std::ranges::any_of(app.parse_order(),
+                             [&](const CLI::Option* option) { return option->get_name() == long_name; });
+}
+
 // The picture's resolution and extent.
 void CheckPictureOptions(CommandOptions& options, const RawOptions& raw) {
   if (!raw.dpi.empty()) options.dpi = ParseBoundedNumber("--dpi", raw.dpi, 1, 14400);
@@ -129,16 +137,16 @@ void CheckPrintOptions(CommandOptions& options, const RawOptions& raw, const CLI
   if (options.print.queue) CheckQueueOptions(options);
   const bool printing = !options.print.file.empty() || options.print.queue;
   for (const char* name : {"--label", "--margins", "--gap"})
-    if (app.count(name) && options.print.sheet.empty()) throw CLI::ValidationError(name, "needs --sheet");
+    if (Given(app, name) && options.print.sheet.empty()) throw CLI::ValidationError(name, "needs --sheet");
   if (!options.print.sheet.empty()) {
     if (!printing) throw CLI::ValidationError("--sheet", "needs --print FILE or --printer");
-    if (app.count("--at"))
+    if (Given(app, "--at"))
       throw CLI::ValidationError("--at", "is for one symbol; a sheet centres each in its label");
     ParseSheet(options.print);
   }
   for (const char* name : {"--printer-dpi", "--page", "--at", "--print-height", "--print-module",
                            "--print-ratio", "--dots", "--bar-reduction", "--fit"})
-    if (app.count(name) && !printing) throw CLI::ValidationError(name, "needs --print FILE or --printer");
+    if (Given(app, name) && !printing) throw CLI::ValidationError(name, "needs --print FILE or --printer");
   if (options.print.raw && !options.print.queue) throw CLI::ValidationError("--raw", "needs --printer");
   if (!raw.dots.empty()) {
     if (!raw.print_module.empty())
@@ -149,7 +157,7 @@ void CheckPrintOptions(CommandOptions& options, const RawOptions& raw, const CLI
     options.print.bar_reduction = ParseDots("--bar-reduction", raw.bar_reduction, 0);
   if (options.print.fit)
     for (const char* name : {"--dots", "--print-module", "--at"})
-      if (app.count(name))
+      if (Given(app, name))
         throw CLI::ValidationError(
             "--fit", std::string("chooses the module and centres the symbol; leave out ") + name);
   if (!raw.printer_dpi.empty())
@@ -175,7 +183,7 @@ void CheckInputOptions(CommandOptions& options, const CLI::App& app) {
                                             StyleDisplayName(ParseStyle(options.style)));
   if (options.batch.empty()) {
     for (const char* name : {"--jobs", "--stop-on-error"})
-      if (app.count(name)) throw CLI::ValidationError(name, "is for --batch");
+      if (Given(app, name)) throw CLI::ValidationError(name, "is for --batch");
     if (options.number && options.number->empty())
       throw CLI::ValidationError("--number",
                                  "wants the number as printed (without a value it is for --batch)");
