@@ -22,6 +22,9 @@ struct PageSetup {
   // Device pixels per inch, the unit that scale mode 3 counts. 0 takes the target's own:
   // 1200 for the vector documents, 300 for a raster page.
   double dots_per_inch = 0;
+  // A PDF is written by our own writer unless this is set; cairo's writer stays for what ours
+  // does not draw, and for the tests that compare the two.
+  bool cairo_pdf = false;
 };
 
 // What the control relies on from a printer object, in real numbers of the printer's own unit:
