@@ -30,6 +30,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel::platform {
@@ -73,6 +74,9 @@ constexpr double kOwnPathLimit = 100000;
 // Glyphs and fills that reach this far into the page, in points, are drawn by cairo's writer
 // whatever it leaves out.
 constexpr double kInsidePage = 1;
+// Measures kept of the printer's fonts: a few fonts, and the texts of a few thousand labels.
+constexpr std::size_t kKeptFonts = 4;
+constexpr std::size_t kKeptTexts = 4096;
 // fontconfig makes a bold up from a regular face when asked for this weight or more.
 constexpr std::int32_t kMadeUpBold = 600;
 
@@ -449,19 +453,51 @@ struct PrinterSurface::Impl {
     return shaped;
   }
 
+  // What the printer's font measured, kept: a label's digits are measured many times over,
+  // and each measure through cairo looks its font up again.
+  struct FontMeasures {
+    std::u16string name;
+    std::int32_t weight = 0;
+    bool italic = false;
+    float size = 0;
+    double cell = -1;
+    std::unordered_map<std::u16string, double> advances;
+  };
+  std::vector<FontMeasures> kept_measures; // the newest last
+
+  FontMeasures& MeasuresOfFont() {
+    for (FontMeasures& kept : kept_measures)
+      if (kept.size == font->Size() && kept.weight == font->Weight() && kept.italic == font->Italic() &&
+          kept.name == font->Name())
+        return kept;
+    if (kept_measures.size() >= kKeptFonts) kept_measures.erase(kept_measures.begin());
+    FontMeasures& added = kept_measures.emplace_back();
+    added.name = font->Name(), added.weight = font->Weight(), added.italic = font->Italic();
+    added.size = font->Size();
+    return added;
+  }
+
   // Width of the text in the printer's font, in device pixels.
   double Advance(std::u16string_view text) {
+    FontMeasures& kept = MeasuresOfFont();
+    const std::u16string key(text);
+    if (const auto found = kept.advances.find(key); found != kept.advances.end()) return found->second;
     UseFont(measure, PrinterFace(), EmOfFont());
     double advance = 0;
     Glyphs(measure, text, advance);
+    if (kept.advances.size() >= kKeptTexts) kept.advances.clear();
+    kept.advances.emplace(key, advance);
     return advance;
   }
 
   double CellHeight() {
+    FontMeasures& kept = MeasuresOfFont();
+    if (kept.cell >= 0) return kept.cell;
     UseFont(measure, PrinterFace(), EmOfFont());
     cairo_font_extents_t extents;
     cairo_font_extents(measure, &extents);
-    return extents.ascent + extents.descent;
+    kept.cell = extents.ascent + extents.descent;
+    return kept.cell;
   }
 
   double TurnedEm(const LogFont& log_font, cairo_font_face_t* face) {
@@ -748,6 +784,19 @@ std::string PrinterSurface::TextMeasureKey() const {
   std::snprintf(key, sizeof key, "printer %d %a %a", impl_->raster ? 1 : 0, impl_->dpi,
                 impl_->units.TwipsPerX(impl_->units.Mode()));
   return key;
+}
+
+std::string PrinterSurface::KeptMeasureKey() {
+  const std::string stamp = FaceStamp(impl_->PrinterFace());
+  return stamp.empty() ? std::string() : TextMeasureKey() + " " + stamp;
+}
+
+std::optional<float> PrinterSurface::FindKeptMeasure(const std::string& key) {
+  return platform::FindKeptMeasure(key);
+}
+
+void PrinterSurface::KeepMeasure(const std::string& key, float value) {
+  platform::KeepMeasure(key, value);
 }
 
 double PrinterSurface::TextHeight(std::u16string_view) {

@@ -71,6 +71,10 @@ public:
   // Of the printer's font (not of a turned font selected for Print), in current units.
   double TextWidth(std::u16string_view text) override;
   std::string TextMeasureKey() const override;
+  // Measures of the printer's font kept between processes beside the font answers.
+  std::string KeptMeasureKey() override;
+  std::optional<float> FindKeptMeasure(const std::string& key) override;
+  void KeepMeasure(const std::string& key, float value) override;
   // The font's cell: ascent and descent.
   double TextHeight(std::u16string_view text) override;
   double CurrentX() const override;
