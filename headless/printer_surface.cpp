@@ -204,6 +204,7 @@ struct PrinterSurface::Impl {
   ~Impl() { Close(); }
 
   void Close() {
+    DropSetTexts();
     if (text_cr) cairo_destroy(text_cr), text_cr = nullptr;
     if (text_page) cairo_surface_destroy(text_page), text_page = nullptr;
     if (cr) cairo_destroy(cr), cr = nullptr;
@@ -549,12 +550,21 @@ struct PrinterSurface::Impl {
 
   // Where cairo's page sets the glyphs of a text: on its context, turned and at its place.
   std::vector<cairo_glyph_t> PlaceText(cairo_t* target_cr, const Drawn& print, std::u16string_view text) {
+    TurnTo(target_cr, print);
+    return SetGlyphs(target_cr, print, text);
+  }
+
+  // Saves the context's state and moves it to the text's place and turn.
+  static void TurnTo(cairo_t* target_cr, const Drawn& print) {
     cairo_save(target_cr);
     cairo_translate(target_cr, print.x1, print.y1);
     cairo_matrix_t turn;
     // cairo's y axis points down the page, so counter-clockwise is a negative angle.
     cairo_matrix_init(&turn, print.x2, -print.y2, print.y2, print.x2, 0, 0);
     cairo_transform(target_cr, &turn);
+  }
+
+  std::vector<cairo_glyph_t> SetGlyphs(cairo_t* target_cr, const Drawn& print, std::u16string_view text) {
     UseFont(target_cr, print.face, print.em);
     cairo_font_extents_t extents;
     cairo_font_extents(target_cr, &extents);
@@ -579,15 +589,60 @@ struct PrinterSurface::Impl {
     Check();
   }
 
+  // A text's glyphs as cairo sets them at its origin rest on the font, its size and its turn
+  // alone; kept, since a sheet sets the same digits over and over.
+  struct SetTexts {
+    cairo_font_face_t* face = nullptr;
+    double em = 0, cos_a = 1, sin_a = 0;
+    bool bold = false, italic = false;
+    cairo_scaled_font_t* scaled = nullptr; // referenced
+    bool embeddable = false;
+    std::unordered_map<std::u16string, std::vector<cairo_glyph_t>> glyphs;
+  };
+  std::vector<SetTexts> set_texts; // the newest last
+
+  void DropSetTexts() {
+    for (SetTexts& kept : set_texts)
+      cairo_scaled_font_destroy(kept.scaled);
+    set_texts.clear();
+  }
+
   void KeepText(const Drawn& print, std::u16string_view text, std::int32_t weight, bool italic) {
-    std::vector<cairo_glyph_t> glyphs;
+    const bool bold = weight >= kMadeUpBold;
+    SetTexts* kept = nullptr;
+    for (SetTexts& candidate : set_texts)
+      if (candidate.face == print.face && candidate.em == print.em && candidate.cos_a == print.x2 &&
+          candidate.sin_a == print.y2 && candidate.bold == bold && candidate.italic == italic)
+        kept = &candidate;
+    TurnTo(text_cr, print);
+    std::vector<cairo_glyph_t> set;
+    const std::u16string key(text);
     try {
-      glyphs = PlaceText(text_cr, print, text);
+      if (kept) {
+        if (const auto found = kept->glyphs.find(key); found != kept->glyphs.end())
+          set = found->second;
+        else
+          set = SetGlyphs(text_cr, print, text);
+      } else {
+        set = SetGlyphs(text_cr, print, text);
+        if (set_texts.size() >= kKeptFonts) {
+          cairo_scaled_font_destroy(set_texts.front().scaled);
+          set_texts.erase(set_texts.begin());
+        }
+        kept = &set_texts.emplace_back();
+        kept->face = print.face, kept->em = print.em, kept->cos_a = print.x2, kept->sin_a = print.y2;
+        kept->bold = bold, kept->italic = italic;
+        kept->scaled = cairo_scaled_font_reference(cairo_get_scaled_font(text_cr));
+        kept->embeddable = Embeddable(kept->scaled, weight, italic);
+      }
     } catch (...) {
       cairo_restore(text_cr);
       throw;
     }
-    cairo_scaled_font_t* scaled = cairo_get_scaled_font(text_cr);
+    if (kept->glyphs.size() >= kKeptTexts) kept->glyphs.clear();
+    kept->glyphs.emplace(key, set);
+    const std::vector<cairo_glyph_t>& glyphs = set;
+    cairo_scaled_font_t* scaled = kept->scaled;
     std::vector<PdfGlyph> placed;
     placed.reserve(glyphs.size());
     bool inside = true;
@@ -598,7 +653,7 @@ struct PrinterSurface::Impl {
                y < page_height_points - kInsidePage;
       placed.push_back({glyph.index, x, y});
     }
-    if (!inside || !Embeddable(scaled, weight, italic)) {
+    if (!inside || !kept->embeddable) {
       own_pdf = false;
     } else if (!placed.empty()) {
       document->Text(print.colour, scaled, placed.data(), placed.size(), text);
