@@ -8,10 +8,13 @@
 #include <atomic>
 #include <cairo-ft.h>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <ft2build.h>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -175,9 +178,9 @@ struct EmbeddedFont {
   std::string name = "Font";
   std::set<unsigned long> used;
   std::map<unsigned long, char32_t> characters;
-  // Filled at the end: the subset's glyph of each glyph of the face.
-  std::map<unsigned long, std::uint16_t> subset_of;
-  std::vector<unsigned long> subset; // the face's glyph of each glyph of the subset
+  int index = 0; // of the document's fonts, its name in the pages
+  // Filled at the end: the glyphs embedded, those used and the parts of composites.
+  std::vector<unsigned long> subset;
 
   const std::string& Table(std::uint32_t tag) const {
     static const std::string none;
@@ -240,51 +243,31 @@ struct EmbeddedFont {
       Components(glyph, pending);
     }
     subset.assign(all.begin(), all.end());
-    for (std::size_t i = 0; i < subset.size(); ++i)
-      subset_of[subset[i]] = static_cast<std::uint16_t>(i);
   }
 
-  // The subset as a TrueType file of its own: its glyphs renumbered, composites pointed at the
-  // renumbered parts, the hinting programs kept.
+  // The subset as a TrueType file of its own: the outlines of the glyphs embedded, under their
+  // own numbers (the pages name glyphs as the face does, so a page is written as soon as it
+  // ends), every other glyph empty; the metrics and the hinting programs kept.
   std::string SubsetFile() const {
-    std::string glyf, loca, hmtx;
+    std::string glyf, loca;
     const std::string& source = Table(TTAG_glyf);
-    for (const unsigned long glyph : subset) {
+    std::size_t next = 0;
+    for (unsigned long glyph = 0; glyph < static_cast<unsigned long>(glyph_count); ++glyph) {
       Append32(loca, static_cast<std::uint32_t>(glyf.size()));
-      const auto [start, end] = GlyphData(glyph);
-      std::string data = source.substr(start, end - start);
-      if (data.size() >= 10 && static_cast<std::int16_t>(Read16(data, 0)) < 0) {
-        std::size_t at = 10;
-        while (at + 4 <= data.size()) {
-          const std::uint16_t flags = Read16(data, at);
-          const auto to = subset_of.find(Read16(data, at + 2));
-          Put16(data, at + 2, to == subset_of.end() ? 0 : to->second);
-          at += 4 + ((flags & 0x0001) ? 4 : 2);
-          if (flags & 0x0008)
-            at += 2;
-          else if (flags & 0x0040)
-            at += 4;
-          else if (flags & 0x0080)
-            at += 8;
-          if (!(flags & 0x0020)) break;
-        }
+      if (next < subset.size() && subset[next] == glyph) {
+        ++next;
+        const auto [start, end] = GlyphData(glyph);
+        glyf.append(source, start, end - start);
+        glyf.resize((glyf.size() + 3) & ~std::size_t{3}, '\0');
       }
-      glyf += data;
-      glyf.resize((glyf.size() + 3) & ~std::size_t{3}, '\0');
-      Append16(hmtx, static_cast<std::uint32_t>(Advance(glyph)));
-      const std::string& metrics = Table(TTAG_hmtx);
-      const std::size_t lsb_at =
-          glyph < static_cast<unsigned long>(long_metrics)
-              ? glyph * 4 + 2
-              : static_cast<std::size_t>(long_metrics) * 4 + (glyph - long_metrics) * 2;
-      Append16(hmtx, Read16(metrics, lsb_at));
     }
     Append32(loca, static_cast<std::uint32_t>(glyf.size()));
-    std::string head = Table(TTAG_head), hhea = Table(TTAG_hhea), maxp = Table(TTAG_maxp);
+    std::string head = Table(TTAG_head);
     Put16(head, 50, 1); // long offsets
     head.replace(8, 4, std::string(4, '\0'));
-    Put16(hhea, 34, static_cast<std::uint32_t>(subset.size()));
-    Put16(maxp, 4, static_cast<std::uint32_t>(subset.size()));
+    const std::string& hhea = Table(TTAG_hhea);
+    const std::string& hmtx = Table(TTAG_hmtx);
+    const std::string& maxp = Table(TTAG_maxp);
 
     std::map<std::uint32_t, const std::string*> out = {{TTAG_glyf, &glyf}, {TTAG_head, &head},
                                                        {TTAG_hhea, &hhea}, {TTAG_hmtx, &hmtx},
@@ -346,7 +329,7 @@ struct Op {
   bool text;
   Colour colour;
   std::size_t first, count;
-  int font;
+  const EmbeddedFont* font;
   cairo_matrix_t scale;
 };
 
@@ -354,12 +337,13 @@ struct Page {
   std::vector<Op> ops;
   std::vector<PdfBox> boxes;
   std::vector<PdfGlyph> glyphs;
+  std::string stream; // compressed, once the page is written
 };
 
 // The content of one page in the operators cairo's writer uses.
 class PageContent {
 public:
-  PageContent(const Page& page, const std::vector<EmbeddedFont>& fonts) : page_(page), fonts_(fonts) {}
+  explicit PageContent(const Page& page) : page_(page) {}
 
   std::string Make() {
     out_.reserve(page_.boxes.size() * 80 + page_.glyphs.size() * 12 + 256);
@@ -438,15 +422,15 @@ private:
     }
     if (!have_colour_ || op.colour != colour_) FlushGlyphs();
     SetColour(op.colour);
-    const EmbeddedFont& font = fonts_[static_cast<std::size_t>(op.font)];
+    const EmbeddedFont& font = *op.font;
     for (std::size_t i = op.first; i < op.first + op.count; ++i) {
       const PdfGlyph& glyph = page_.glyphs[i];
-      if (op.font != font_) {
+      if (font.index != font_) {
         FlushGlyphs();
         out_ += "/f-";
-        AppendInt(out_, op.font);
+        AppendInt(out_, font.index);
         out_ += " 1 Tf\n";
-        font_ = op.font;
+        font_ = font.index;
       }
       double x = glyph.x, y = glyph.y;
       cairo_matrix_transform_point(&to_text_, &x, &y);
@@ -459,10 +443,9 @@ private:
         line_x_ = cur_x_ = buffer_x_ = x;
         line_y_ = cur_y_ = y;
       }
-      const auto code = font.subset_of.find(glyph.index);
       // cairo counts the glyph's own advance, not the width in thousandths that it writes.
       const double advance = static_cast<double>(font.Advance(glyph.index)) / font.units_per_em;
-      buffer_.push_back({code == font.subset_of.end() ? std::uint16_t{0} : code->second, x, advance});
+      buffer_.push_back({static_cast<std::uint16_t>(glyph.index), x, advance});
       // cairo moves the line once the glyphs' own advances fall this far behind.
       buffer_x_ += advance;
     }
@@ -517,7 +500,6 @@ private:
   }
 
   const Page& page_;
-  const std::vector<EmbeddedFont>& fonts_;
   std::string out_;
   bool have_colour_ = false;
   Colour colour_ = 0;
@@ -532,14 +514,53 @@ private:
 
 struct PdfDocument::Impl {
   double width, height;
-  std::vector<Page> pages{1};
-  std::vector<EmbeddedFont> fonts;
+  // Held where they are: a page ended is written on a thread of its own while the next is drawn.
+  std::deque<Page> pages{1};
+  std::deque<EmbeddedFont> fonts;
   std::map<cairo_font_face_t*, int> font_of;
-  std::vector<cairo_scaled_font_t*> held; // referenced while the document may use them
 
-  ~Impl() {
-    for (cairo_scaled_font_t* font : held)
-      cairo_scaled_font_destroy(font);
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::size_t ended = 0, taken = 0; // pages ended, pages taken to be written
+  bool closing = false;
+  std::atomic<bool> failed{false};
+  std::thread writer;
+
+  ~Impl() { StopWriter(); }
+
+  void StopWriter() {
+    {
+      const std::lock_guard lock(mutex);
+      closing = true;
+    }
+    wake.notify_all();
+    if (writer.joinable()) writer.join();
+  }
+
+  void Write(Page& page) const {
+    std::string content = "1 0 0 -1 0 ";
+    AppendReal(content, height);
+    content += " cm\n";
+    content += PageContent(page).Make();
+    page.stream = Deflated(content);
+    Page done;
+    page.ops.swap(done.ops), page.boxes.swap(done.boxes), page.glyphs.swap(done.glyphs);
+  }
+
+  // Writes ended pages until there are none; with waiting, until the document closes.
+  void WritePages(bool waiting) {
+    try {
+      for (;;) {
+        std::unique_lock lock(mutex);
+        if (waiting) wake.wait(lock, [&] { return taken < ended || closing; });
+        if (taken == ended) return;
+        Page& page = pages[taken++];
+        lock.unlock();
+        Write(page);
+      }
+    } catch (...) {
+      failed = true;
+    }
   }
 
   int FontIndex(cairo_scaled_font_t* scaled) {
@@ -577,6 +598,7 @@ struct PdfDocument::Impl {
             font.Table(TTAG_hmtx).size() >= static_cast<std::size_t>(font.long_metrics) * 4 &&
             font.glyph_count < 65535) {
           index = static_cast<int>(fonts.size());
+          font.index = index;
           fonts.push_back(std::move(font));
         }
       }
@@ -599,7 +621,7 @@ bool PdfDocument::Embeds(cairo_scaled_font_t* font) {
 void PdfDocument::Fill(Colour colour, const PdfBox* boxes, std::size_t count) {
   if (count == 0) return;
   Page& page = impl_->pages.back();
-  page.ops.push_back({false, colour, page.boxes.size(), count, -1, {}});
+  page.ops.push_back({false, colour, page.boxes.size(), count, nullptr, {}});
   page.boxes.insert(page.boxes.end(), boxes, boxes + count);
 }
 
@@ -621,14 +643,21 @@ void PdfDocument::Text(Colour colour, cairo_scaled_font_t* font, const PdfGlyph*
     if (characters.size() == count) embedded.characters.emplace(glyphs[i].index, characters[i]);
   }
   Page& page = impl_->pages.back();
-  Op op{true, colour, page.glyphs.size(), count, index, {}};
+  Op op{true, colour, page.glyphs.size(), count, &embedded, {}};
   cairo_scaled_font_get_scale_matrix(font, &op.scale);
   page.ops.push_back(op);
   page.glyphs.insert(page.glyphs.end(), glyphs, glyphs + count);
 }
 
 void PdfDocument::NewPage() {
-  impl_->pages.emplace_back();
+  Impl& d = *impl_;
+  {
+    const std::lock_guard lock(d.mutex);
+    d.pages.emplace_back();
+    ++d.ended;
+  }
+  if (!d.writer.joinable()) d.writer = std::thread([&d] { d.WritePages(true); });
+  d.wake.notify_one();
 }
 
 int PdfDocument::PageCount() const {
@@ -637,36 +666,28 @@ int PdfDocument::PageCount() const {
 
 std::vector<std::uint8_t> PdfDocument::Finish() {
   Impl& d = *impl_;
-  for (EmbeddedFont& font : d.fonts)
-    font.MakeSubset();
-
-  // Pages are independent once the fonts' subsets are known.
-  std::vector<std::string> streams(d.pages.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  const auto work = [&] {
-    try {
-      for (std::size_t i; (i = next++) < d.pages.size();) {
-        std::string content = "1 0 0 -1 0 ";
-        AppendReal(content, d.height);
-        content += " cm\n";
-        content += PageContent(d.pages[i], d.fonts).Make();
-        streams[i] = Deflated(content);
-      }
-    } catch (...) {
-      failed = true;
-    }
-  };
-  const unsigned wanted = static_cast<unsigned>((d.pages.size() + kPagesPerThread - 1) / kPagesPerThread);
+  // The last page ends; the pages not written yet are shared out.
+  std::size_t left = 0;
+  {
+    const std::lock_guard lock(d.mutex);
+    ++d.ended;
+    d.closing = true;
+    left = d.ended - d.taken;
+  }
+  d.wake.notify_all();
+  const unsigned wanted = static_cast<unsigned>((left + kPagesPerThread - 1) / kPagesPerThread);
   const unsigned threads =
       std::min({std::max(1u, std::thread::hardware_concurrency()), kMostThreads, wanted});
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < threads; ++i)
-    helpers.emplace_back(work);
-  work();
+    helpers.emplace_back([&d] { d.WritePages(false); });
+  d.WritePages(false);
   for (std::thread& helper : helpers)
     helper.join();
-  if (failed) throw Error("cannot compress a PDF stream");
+  d.StopWriter();
+  if (d.failed) throw Error("cannot compress a PDF stream");
+  for (EmbeddedFont& font : d.fonts)
+    font.MakeSubset();
 
   std::string file = "%PDF-1.5\n%\xb5\xed\xae\xfb\n";
   std::vector<std::size_t> offsets(1, 0);
@@ -739,12 +760,18 @@ std::vector<std::uint8_t> PdfDocument::Finish() {
     file += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
     AppendInt(file, static_cast<long long>(base + 2));
-    file += " 0 R /CIDToGIDMap /Identity /W [ 0 [";
-    for (const unsigned long glyph : font.subset) {
+    file += " 0 R /CIDToGIDMap /Identity /W [";
+    for (std::size_t j = 0; j < font.subset.size(); ++j) {
+      if (j == 0 || font.subset[j] != font.subset[j - 1] + 1) {
+        if (j) file += " ]";
+        file += ' ';
+        AppendInt(file, static_cast<long long>(font.subset[j]));
+        file += " [";
+      }
       file += ' ';
-      AppendInt(file, font.Width(glyph));
+      AppendInt(file, font.Width(font.subset[j]));
     }
-    file += " ] ] >>\nendobj\n";
+    file += font.subset.empty() ? " ] >>\nendobj\n" : " ] ] >>\nendobj\n";
     const std::string& head = font.Table(TTAG_head);
     const std::string& hhea = font.Table(TTAG_hhea);
     const auto em = [&](std::uint16_t units) {
@@ -777,7 +804,7 @@ std::vector<std::uint8_t> PdfDocument::Finish() {
     std::vector<std::pair<std::uint16_t, char32_t>> mapped;
     for (const auto& [glyph, character] : font.characters)
       if (character < 0x110000 && (character < 0xD800 || character > 0xDFFF))
-        mapped.emplace_back(font.subset_of.at(glyph), character);
+        mapped.emplace_back(static_cast<std::uint16_t>(glyph), character);
     for (std::size_t start = 0; start < mapped.size(); start += 100) {
       const std::size_t count = std::min<std::size_t>(100, mapped.size() - start);
       AppendInt(cmap, static_cast<long long>(count));
@@ -813,8 +840,8 @@ std::vector<std::uint8_t> PdfDocument::Finish() {
     AppendInt(file, static_cast<long long>(number + 1));
     file += " 0 R /Group << /Type /Group /S /Transparency /I true /CS /DeviceRGB >> /Resources 3 0 R "
             ">>\nendobj\n";
-    stream(number + 1, streams[i], "");
-    std::string().swap(streams[i]);
+    stream(number + 1, d.pages[i].stream, "");
+    std::string().swap(d.pages[i].stream);
   }
 
   const std::size_t xref = file.size();
