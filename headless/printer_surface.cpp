@@ -315,7 +315,7 @@ struct PrinterSurface::Impl {
       fill_first = drawn_boxes.size();
       if (own_pdf) {
         if (!PathInsidePage())
-          own_pdf = false;
+          LeaveToCairo();
         else
           document->Fill(pending.colour, fill_path.data(), fill_path.size());
       }
@@ -324,6 +324,12 @@ struct PrinterSurface::Impl {
       return;
     }
     FillPath(pending.colour);
+  }
+
+  // cairo's writer draws the document at the end; ours lets go of what it held.
+  void LeaveToCairo() {
+    own_pdf = false;
+    document.reset();
   }
 
   void FillPath(Colour colour) {
@@ -351,13 +357,13 @@ struct PrinterSurface::Impl {
     const double width = box.width * scale, height = box.height * scale;
     if (!(std::fabs(x) < kOwnPathLimit && std::fabs(y) < kOwnPathLimit && width < kOwnPathLimit &&
           height < kOwnPathLimit)) {
-      own_pdf = false;
+      LeaveToCairo();
       return;
     }
     const PdfBox fixed{FixedOf(x), FixedOf(y), FixedOf(width), FixedOf(height)};
     // cairo drops a side of no length, which ours would not.
     if (fixed.width <= 0 || fixed.height <= 0) {
-      own_pdf = false;
+      LeaveToCairo();
       return;
     }
     fill_path.push_back(fixed);
@@ -654,7 +660,7 @@ struct PrinterSurface::Impl {
       placed.push_back({glyph.index, x, y});
     }
     if (!inside || !kept->embeddable) {
-      own_pdf = false;
+      LeaveToCairo();
     } else if (!placed.empty()) {
       document->Text(print.colour, scaled, placed.data(), placed.size(), text);
     }
@@ -802,7 +808,7 @@ void PrinterSurface::Clear() {
   impl_->Flush();
   if (impl_->keep) {
     impl_->drawn.push_back({Impl::Drawn::Kind::kPaint, impl_->back_colour});
-    impl_->own_pdf = false;
+    impl_->LeaveToCairo();
   } else {
     impl_->PaintPage(impl_->back_colour);
   }
@@ -825,7 +831,7 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour col
   line.x2 = centre(impl_->units.DeviceX(x2)), line.y2 = centre(impl_->units.DeviceY(y2));
   if (impl_->keep) {
     impl_->drawn.push_back(line);
-    impl_->own_pdf = false;
+    impl_->LeaveToCairo();
   } else {
     impl_->StrokeLine(line.x1, line.y1, line.x2, line.y2, colour);
   }
