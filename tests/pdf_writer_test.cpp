@@ -221,6 +221,11 @@ TEST(PdfWriter, TheFileIsWholeItsTextExtractsAndItsDateIsTheBuildsOwn) {
     EXPECT_EQ(file.compare(offset, std::to_string(number).size() + 6, std::to_string(number) + " 0 obj"), 0)
         << "object " << number;
   }
+  if (Have("qpdf")) {
+    const std::string check = Output("qpdf --check '" + path.string() + "' 2>&1; echo exit $?");
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
+  }
   if (Have("pdfinfo")) {
     const std::string info = Output("pdfinfo '" + path.string() + "' 2>&1");
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
