@@ -77,6 +77,7 @@ constexpr double kInsidePage = 1;
 // Measures kept of the printer's fonts: a few fonts, and the texts of a few thousand labels.
 constexpr std::size_t kKeptFonts = 4;
 constexpr std::size_t kKeptTexts = 4096;
+constexpr std::int32_t kQuarterTurn = 900; // tenths of a degree
 // fontconfig makes a bold up from a regular face when asked for this weight or more.
 constexpr std::int32_t kMadeUpBold = 600;
 
@@ -547,6 +548,9 @@ struct PrinterSurface::Impl {
       print.first = drawn_texts.size();
       drawn.push_back(print);
       drawn_texts.emplace_back(text);
+      // Our writer is held to cairo's at quarter turns, all the control prints; text at other
+      // angles is left to cairo's.
+      if (own_pdf && escapement % kQuarterTurn != 0) LeaveToCairo();
       if (own_pdf) KeepText(print, text, weight, italic);
     } else {
       ShowText(print, text);

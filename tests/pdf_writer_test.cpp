@@ -159,26 +159,35 @@ TEST(PdfWriter, PagesRasteriseToCairosPixels) {
   }
 }
 
-TEST(PdfWriter, LinesAndPaintedPagesGoThroughCairosWriter) {
+TEST(PdfWriter, LinesPaintedPagesAndSlantedTextGoThroughCairosWriter) {
   if (!Have("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler) is not installed";
   Folder folder;
-  for (const bool line : {false, true}) {
+  enum class Drawn { kPaint, kLine, kSlantedText };
+  for (const Drawn drawn : {Drawn::kPaint, Drawn::kLine, Drawn::kSlantedText}) {
+    SCOPED_TRACE(static_cast<int>(drawn));
+    const bool line = drawn != Drawn::kPaint; // the first box stays
     const fs::path path = folder.path / "page.pdf";
     PrinterSurface page(PrintTarget::kPdf, path, {.width_mm = 50, .height_mm = 50});
     page.SetScaleMode(platform::kUnitMillimeters);
     page.FillBox(5, 5, 20, 20, 0);
-    if (line) {
+    if (drawn == Drawn::kLine) {
       page.Line(5, 30, 40, 45, 0);
-    } else {
+    } else if (drawn == Drawn::kPaint) {
       page.SetBackColor(0x00FFFF); // yellow, as the host's colours are BGR
       page.Clear();
+    } else {
+      page.SelectObject(
+          page.CreateFontIndirect({.height = -200, .escapement = 450, .face_name = u"Liberation Sans"}));
+      page.SetCurrentX(5), page.SetCurrentY(45);
+      page.Print(u"45");
     }
     page.FillBox(25, 25, 30, 40, 0xFF0000);
     page.Finish();
     const std::string file = ReadAll(path);
     EXPECT_EQ(file.find("/Producer (quorvel)"), std::string::npos);
     // What was drawn before the painting or the line is there too.
-    const std::string pixels = Pages(path, folder.path / (line ? "l" : "c"), 72, false).at(0);
+    const std::string pixels =
+        Pages(path, folder.path / std::to_string(static_cast<int>(drawn)), 72, false).at(0);
     int width = 0, height = 0, depth = 0, header = 0;
     ASSERT_EQ(std::sscanf(pixels.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &header), 3);
     const auto at = [&](int x, int y) {
