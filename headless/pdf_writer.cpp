@@ -39,6 +39,8 @@ constexpr double kSameLine = 0.001;
 constexpr double kFarAlongLine = 10;
 // cairo shifts a glyph only by at least this many thousandths of an em.
 constexpr long kLeastShift = 3;
+// A move of the line this small is none.
+constexpr double kMatrixTolerance = 1e-6;
 
 // Numbers as cairo's writer prints them, so that a reader parses the same values.
 void AppendTrimmed(std::string& out, const char* text, int length) {
@@ -417,7 +419,7 @@ private:
       out_ += "Tm\n";
       to_text_ = matrix;
       cairo_matrix_invert(&to_text_);
-      cur_x_ = cur_y_ = line_x_ = line_y_ = buffer_x_ = 0;
+      cur_x_ = cur_y_ = buffer_x_ = 0;
       new_text_ = false;
     }
     if (!have_colour_ || op.colour != colour_) FlushGlyphs();
@@ -436,12 +438,24 @@ private:
       cairo_matrix_transform_point(&to_text_, &x, &y);
       if (std::fabs(x - buffer_x_) > kFarAlongLine || std::fabs(y - cur_y_) > kSameLine) {
         FlushGlyphs();
-        AppendReal(out_, x - line_x_);
+        // The line moves to the glyph: the text matrix takes its place as origin, and the move
+        // is what turns the old matrix into the new one.
+        cairo_matrix_t inverse = text_matrix_;
+        cairo_matrix_invert(&inverse);
+        text_matrix_.x0 = glyph.x, text_matrix_.y0 = glyph.y;
+        cairo_matrix_t move;
+        cairo_matrix_multiply(&move, &text_matrix_, &inverse);
+        if (std::fabs(move.x0) < kMatrixTolerance) move.x0 = 0;
+        if (std::fabs(move.y0) < kMatrixTolerance) move.y0 = 0;
+        AppendReal(out_, move.x0);
         out_ += ' ';
-        AppendReal(out_, y - line_y_);
+        AppendReal(out_, move.y0);
         out_ += " Td ";
-        line_x_ = cur_x_ = buffer_x_ = x;
-        line_y_ = cur_y_ = y;
+        to_text_ = text_matrix_;
+        cairo_matrix_invert(&to_text_);
+        cur_x_ = cur_y_ = buffer_x_ = 0;
+        x = glyph.x, y = glyph.y;
+        cairo_matrix_transform_point(&to_text_, &x, &y);
       }
       // cairo counts the glyph's own advance, not the width in thousandths that it writes.
       const double advance = static_cast<double>(font.Advance(glyph.index)) / font.units_per_em;
@@ -506,7 +520,7 @@ private:
   bool in_text_ = false, new_text_ = false;
   int font_ = -1;
   cairo_matrix_t text_matrix_{}, to_text_{};
-  double cur_x_ = 0, cur_y_ = 0, line_x_ = 0, line_y_ = 0, buffer_x_ = 0;
+  double cur_x_ = 0, cur_y_ = 0, buffer_x_ = 0;
   std::vector<Buffered> buffer_;
 };
 
