@@ -43,6 +43,10 @@ struct PageSetup {
 // unhinted (widths grow with the size), in the fore colour, black until the host sets another;
 // on a raster page without antialiasing, as dots are black or white.
 //
+// A PDF's pages are written by our own writer (pdf_writer.h), which draws what cairo's would;
+// a drawing it does not take (a font of other outlines, a line, a painted page, text at other
+// than quarter turns, anything reaching off the page) is drawn by cairo's writer at Finish.
+//
 // The control never starts or ends a page: the host calls NewPage and Finish. Nothing reaches the
 // file before Finish, which writes it whole beside the target and renames it over the target; a
 // printer dropped unfinished writes nothing. Errors name the file.
