@@ -49,6 +49,11 @@ public:
   double TextHeight(std::u16string_view text) override { return printer_->TextHeight(text); }
   // It measures as its printer does, so the control's remembered measurements hold for both.
   std::string TextMeasureKey() const override { return printer_->TextMeasureKey(); }
+  std::string KeptMeasureKey() override { return printer_->KeptMeasureKey(); }
+  std::optional<float> FindKeptMeasure(const std::string& key) override {
+    return printer_->FindKeptMeasure(key);
+  }
+  void KeepMeasure(const std::string& key, float value) override { printer_->KeepMeasure(key, value); }
   double CurrentX() const override { return drawing_ ? printer_->CurrentX() : x_; }
   double CurrentY() const override { return drawing_ ? printer_->CurrentY() : y_; }
   void SetCurrentX(double x) override;

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "headless/cairo_support.h"
+#include "headless/pdf_writer.h"
 #include "headless/png.h"
 #include "headless/whole_file.h"
 #include "platform/colour.h"
@@ -29,6 +30,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel::platform {
@@ -66,6 +68,18 @@ constexpr double kHighestDotsPerInch = 100000;
 // 200 inches, the largest page a PDF reader must show.
 constexpr double kLargestPageMillimetres = 5080;
 constexpr double kSmallestPageMillimetres = 1;
+// Our PDF writer takes paths within this many points of the page's corner (cairo's fixed point
+// holds them with room to spare); farther ones are left to cairo's.
+constexpr double kOwnPathLimit = 100000;
+// Glyphs and fills that reach this far into the page, in points, are drawn by cairo's writer
+// whatever it leaves out.
+constexpr double kInsidePage = 1;
+// Measures kept of the printer's fonts: a few fonts, and the texts of a few thousand labels.
+constexpr std::size_t kKeptFonts = 4;
+constexpr std::size_t kKeptTexts = 4096;
+constexpr std::int32_t kQuarterTurn = 900; // tenths of a degree
+// fontconfig makes a bold up from a regular face when asked for this weight or more.
+constexpr std::int32_t kMadeUpBold = 600;
 
 std::string Quoted(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
@@ -75,6 +89,15 @@ std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.9g", value);
   return text;
+}
+
+// A length in points as cairo's path holds it: 1/256 point, halves to even.
+std::int32_t FixedOf(double points) {
+  return static_cast<std::int32_t>(std::nearbyint(points * 256));
+}
+
+cairo_status_t Discard(void*, const unsigned char*, unsigned int) {
+  return CAIRO_STATUS_SUCCESS;
 }
 
 int DotOf(double device) {
@@ -128,6 +151,31 @@ struct PrinterSurface::Impl {
     double x = 0, y = 0, width = 0, height = 0;
   } held;
 
+  // A PDF is drawn by our writer, and what is drawn is kept as the calls cairo's writer would
+  // have had, so that a drawing ours does not take (a font it cannot embed, a line, a painted
+  // page) is drawn by cairo's at the end, the same as ever.
+  struct Drawn {
+    enum class Kind : std::uint8_t { kFill, kPaint, kLine, kText, kPage } kind;
+    Colour colour = 0;
+    std::size_t first = 0, count = 0;      // boxes of a fill, glyphs of a text
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // a line's ends; a text's place and turn (cos, sin)
+    cairo_font_face_t* face = nullptr;
+    double em = 0;
+  };
+  bool keep = false;    // the drawing is kept (a PDF)
+  bool own_pdf = false; // and our writer can still draw all of it
+  std::unique_ptr<PdfDocument> document;
+  cairo_surface_t* text_page = nullptr; // glyphs placed as on cairo's page, nothing drawn
+  cairo_t* text_cr = nullptr;
+  std::vector<Drawn> drawn;
+  std::vector<HeldBox> drawn_boxes;
+  std::vector<std::u16string> drawn_texts;
+  std::vector<PdfBox> fill_path; // the fill in progress, for our writer
+  double page_width_points = 0, page_height_points = 0;
+  PageSetup setup;
+  std::size_t fill_first = 0;
+  double path_left = INFINITY, path_top = INFINITY, path_right = -INFINITY, path_bottom = -INFINITY;
+
   Impl(PrintTarget t, std::filesystem::path p, const PageSetup& setup)
       : target(t), path(std::move(p)), raster(t == PrintTarget::kPng),
         dpi(setup.dots_per_inch == 0 ? (raster ? kRasterDotsPerInch : kVectorDotsPerInch)
@@ -157,6 +205,9 @@ struct PrinterSurface::Impl {
   ~Impl() { Close(); }
 
   void Close() {
+    DropSetTexts();
+    if (text_cr) cairo_destroy(text_cr), text_cr = nullptr;
+    if (text_page) cairo_surface_destroy(text_page), text_page = nullptr;
     if (cr) cairo_destroy(cr), cr = nullptr;
     if (page) cairo_surface_destroy(page), page = nullptr;
     if (measure) cairo_destroy(measure), measure = nullptr;
@@ -164,9 +215,30 @@ struct PrinterSurface::Impl {
     if (options) cairo_font_options_destroy(options), options = nullptr;
   }
 
-  void Open(const PageSetup& setup) {
+  void Open(const PageSetup& page_setup) {
+    setup = page_setup;
     const double width_points = setup.width_mm / kMillimetresPerInch * kPointsPerInch;
     const double height_points = setup.height_mm / kMillimetresPerInch * kPointsPerInch;
+    page_width_points = width_points, page_height_points = height_points;
+    keep = target == PrintTarget::kPdf && !setup.cairo_pdf;
+    if (keep) {
+      own_pdf = true;
+      document = std::make_unique<PdfDocument>(width_points, height_points);
+      text_page = cairo_pdf_surface_create_for_stream(Discard, nullptr, width_points, height_points);
+      if (cairo_surface_status(text_page) != CAIRO_STATUS_SUCCESS)
+        throw Error("cannot print to " + Quoted(path) + ": " +
+                    cairo_status_to_string(cairo_surface_status(text_page)));
+      text_cr = cairo_create(text_page);
+      cairo_scale(text_cr, kPointsPerInch / dpi, kPointsPerInch / dpi);
+      OpenMeasure();
+      return;
+    }
+    OpenPage();
+  }
+
+  // cairo's page, from the start or, for a kept drawing, at the end.
+  void OpenPage() {
+    const double width_points = page_width_points, height_points = page_height_points;
     switch (target) {
     case PrintTarget::kPdf:
       page = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width_points, height_points);
@@ -209,6 +281,11 @@ struct PrinterSurface::Impl {
     } else {
       cairo_scale(cr, kPointsPerInch / dpi, kPointsPerInch / dpi);
     }
+    if (!measure) OpenMeasure();
+    Check();
+  }
+
+  void OpenMeasure() {
     scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     measure = cairo_create(scratch);
     options = cairo_font_options_create();
@@ -232,7 +309,32 @@ struct PrinterSurface::Impl {
     if (!pending.any) return;
     EmitHeldBox();
     pending.any = false;
-    SetSourceColour(cr, pending.colour);
+    if (keep) {
+      Drawn fill{Drawn::Kind::kFill, pending.colour};
+      fill.first = fill_first, fill.count = drawn_boxes.size() - fill_first;
+      drawn.push_back(fill);
+      fill_first = drawn_boxes.size();
+      if (own_pdf) {
+        if (!PathInsidePage())
+          LeaveToCairo();
+        else
+          document->Fill(pending.colour, fill_path.data(), fill_path.size());
+      }
+      fill_path.clear();
+      path_left = path_top = INFINITY, path_right = path_bottom = -INFINITY;
+      return;
+    }
+    FillPath(pending.colour);
+  }
+
+  // cairo's writer draws the document at the end; ours lets go of what it held.
+  void LeaveToCairo() {
+    own_pdf = false;
+    document.reset();
+  }
+
+  void FillPath(Colour colour) {
+    SetSourceColour(cr, colour);
     cairo_fill(cr);
     Check();
   }
@@ -240,7 +342,41 @@ struct PrinterSurface::Impl {
   void EmitHeldBox() {
     if (!held.any) return;
     held.any = false;
+    if (keep) {
+      drawn_boxes.push_back(held);
+      if (own_pdf) KeepBox(held);
+      return;
+    }
     cairo_rectangle(cr, held.x, held.y, held.width, held.height);
+  }
+
+  // The box as cairo's path would hold it: its corner, then its sides as distances, each at
+  // 1/256 point.
+  void KeepBox(const HeldBox& box) {
+    const double scale = kPointsPerInch / dpi;
+    const double x = box.x * scale, y = box.y * scale;
+    const double width = box.width * scale, height = box.height * scale;
+    if (!(std::fabs(x) < kOwnPathLimit && std::fabs(y) < kOwnPathLimit && width < kOwnPathLimit &&
+          height < kOwnPathLimit)) {
+      LeaveToCairo();
+      return;
+    }
+    const PdfBox fixed{FixedOf(x), FixedOf(y), FixedOf(width), FixedOf(height)};
+    // cairo drops a side of no length, which ours would not.
+    if (fixed.width <= 0 || fixed.height <= 0) {
+      LeaveToCairo();
+      return;
+    }
+    fill_path.push_back(fixed);
+    path_left = std::min(path_left, x), path_top = std::min(path_top, y);
+    path_right = std::max(path_right, x + width), path_bottom = std::max(path_bottom, y + height);
+  }
+
+  // cairo's writer leaves out a fill wholly off the page; ours draws only fills that reach well
+  // into it, and leaves the rest to cairo's.
+  bool PathInsidePage() const {
+    return path_right > kInsidePage && path_bottom > kInsidePage &&
+           path_left < page_width_points - kInsidePage && path_top < page_height_points - kInsidePage;
   }
 
   void Box(double x1, double y1, double x2, double y2, Colour colour) {
@@ -276,7 +412,7 @@ struct PrinterSurface::Impl {
   // A document page draws in dots scaled to its points; a raster page and the measuring context
   // draw in dots.
   double DeviceUnitsPerDot(cairo_t* target_cr) const {
-    return target_cr == cr && !raster ? kPointsPerInch / dpi : 1;
+    return target_cr != measure && !raster ? kPointsPerInch / dpi : 1;
   }
 
   // Lengths that reach cairo: it works in 24.8 fixed point, so anything beyond its range is
@@ -325,19 +461,51 @@ struct PrinterSurface::Impl {
     return shaped;
   }
 
+  // What the printer's font measured, kept: a label's digits are measured many times over,
+  // and each measure through cairo looks its font up again.
+  struct FontMeasures {
+    std::u16string name;
+    std::int32_t weight = 0;
+    bool italic = false;
+    float size = 0;
+    double cell = -1;
+    std::unordered_map<std::u16string, double> advances;
+  };
+  std::vector<FontMeasures> kept_measures; // the newest last
+
+  FontMeasures& MeasuresOfFont() {
+    for (FontMeasures& kept : kept_measures)
+      if (kept.size == font->Size() && kept.weight == font->Weight() && kept.italic == font->Italic() &&
+          kept.name == font->Name())
+        return kept;
+    if (kept_measures.size() >= kKeptFonts) kept_measures.erase(kept_measures.begin());
+    FontMeasures& added = kept_measures.emplace_back();
+    added.name = font->Name(), added.weight = font->Weight(), added.italic = font->Italic();
+    added.size = font->Size();
+    return added;
+  }
+
   // Width of the text in the printer's font, in device pixels.
   double Advance(std::u16string_view text) {
+    FontMeasures& kept = MeasuresOfFont();
+    const std::u16string key(text);
+    if (const auto found = kept.advances.find(key); found != kept.advances.end()) return found->second;
     UseFont(measure, PrinterFace(), EmOfFont());
     double advance = 0;
     Glyphs(measure, text, advance);
+    if (kept.advances.size() >= kKeptTexts) kept.advances.clear();
+    kept.advances.emplace(key, advance);
     return advance;
   }
 
   double CellHeight() {
+    FontMeasures& kept = MeasuresOfFont();
+    if (kept.cell >= 0) return kept.cell;
     UseFont(measure, PrinterFace(), EmOfFont());
     cairo_font_extents_t extents;
     cairo_font_extents(measure, &extents);
-    return extents.ascent + extents.descent;
+    kept.cell = extents.ascent + extents.descent;
+    return kept.cell;
   }
 
   double TurnedEm(const LogFont& log_font, cairo_font_face_t* face) {
@@ -358,36 +526,210 @@ struct PrinterSurface::Impl {
     Flush();
     cairo_font_face_t* face = nullptr;
     double em = 0;
-    std::int32_t escapement = 0;
+    std::int32_t escapement = 0, weight = font->Weight();
+    bool italic = font->Italic();
     if (const LogFont* turned = turned_fonts.Selected()) {
       const LogFont& log_font = *turned;
       face = FontFace(log_font.face_name, log_font.weight, log_font.italic, Rendering());
       em = TurnedEm(log_font, face);
       escapement = log_font.escapement;
+      weight = log_font.weight, italic = log_font.italic;
     } else {
       face = PrinterFace();
       em = EmOfFont();
     }
-    cairo_save(cr);
-    cairo_translate(cr, Bounded(units.PositionDeviceX()), Bounded(units.PositionDeviceY()));
     double cos_a = 1, sin_a = 0;
     TurnVector(escapement, cos_a, sin_a);
+    Drawn print{Drawn::Kind::kText, fore_colour};
+    print.x1 = Bounded(units.PositionDeviceX()), print.y1 = Bounded(units.PositionDeviceY());
+    print.x2 = cos_a, print.y2 = sin_a;
+    print.face = face, print.em = em;
+    if (keep) {
+      print.first = drawn_texts.size();
+      drawn.push_back(print);
+      drawn_texts.emplace_back(text);
+      // Our writer is held to cairo's at quarter turns, all the control prints; text at other
+      // angles is left to cairo's.
+      if (own_pdf && escapement % kQuarterTurn != 0) LeaveToCairo();
+      if (own_pdf) KeepText(print, text, weight, italic);
+    } else {
+      ShowText(print, text);
+    }
+    units.AdvanceX(Advance(text));
+  }
+
+  // Where cairo's page sets the glyphs of a text: on its context, turned and at its place.
+  std::vector<cairo_glyph_t> PlaceText(cairo_t* target_cr, const Drawn& print, std::u16string_view text) {
+    TurnTo(target_cr, print);
+    return SetGlyphs(target_cr, print, text);
+  }
+
+  // Saves the context's state and moves it to the text's place and turn.
+  static void TurnTo(cairo_t* target_cr, const Drawn& print) {
+    cairo_save(target_cr);
+    cairo_translate(target_cr, print.x1, print.y1);
     cairo_matrix_t turn;
     // cairo's y axis points down the page, so counter-clockwise is a negative angle.
-    cairo_matrix_init(&turn, cos_a, -sin_a, sin_a, cos_a, 0, 0);
-    cairo_transform(cr, &turn);
-    UseFont(cr, face, em);
+    cairo_matrix_init(&turn, print.x2, -print.y2, print.y2, print.x2, 0, 0);
+    cairo_transform(target_cr, &turn);
+  }
+
+  std::vector<cairo_glyph_t> SetGlyphs(cairo_t* target_cr, const Drawn& print, std::u16string_view text) {
+    UseFont(target_cr, print.face, print.em);
     cairo_font_extents_t extents;
-    cairo_font_extents(cr, &extents);
+    cairo_font_extents(target_cr, &extents);
     double advance = 0;
-    std::vector<cairo_glyph_t> glyphs = Glyphs(cr, text, advance);
+    std::vector<cairo_glyph_t> glyphs = Glyphs(target_cr, text, advance);
     for (cairo_glyph_t& glyph : glyphs)
       glyph.y += extents.ascent;
-    SetSourceColour(cr, fore_colour);
+    return glyphs;
+  }
+
+  void ShowText(const Drawn& print, std::u16string_view text) {
+    std::vector<cairo_glyph_t> glyphs;
+    try {
+      glyphs = PlaceText(cr, print, text);
+    } catch (...) {
+      cairo_restore(cr);
+      throw;
+    }
+    SetSourceColour(cr, print.colour);
     if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     cairo_restore(cr);
     Check();
-    units.AdvanceX(Advance(text));
+  }
+
+  // A text's glyphs as cairo sets them at its origin rest on the font, its size and its turn
+  // alone; kept, since a sheet sets the same digits over and over.
+  struct SetTexts {
+    cairo_font_face_t* face = nullptr;
+    double em = 0, cos_a = 1, sin_a = 0;
+    bool bold = false, italic = false;
+    cairo_scaled_font_t* scaled = nullptr; // referenced
+    bool embeddable = false;
+    std::unordered_map<std::u16string, std::vector<cairo_glyph_t>> glyphs;
+  };
+  std::vector<SetTexts> set_texts; // the newest last
+
+  void DropSetTexts() {
+    for (SetTexts& kept : set_texts)
+      cairo_scaled_font_destroy(kept.scaled);
+    set_texts.clear();
+  }
+
+  void KeepText(const Drawn& print, std::u16string_view text, std::int32_t weight, bool italic) {
+    const bool bold = weight >= kMadeUpBold;
+    SetTexts* kept = nullptr;
+    for (SetTexts& candidate : set_texts)
+      if (candidate.face == print.face && candidate.em == print.em && candidate.cos_a == print.x2 &&
+          candidate.sin_a == print.y2 && candidate.bold == bold && candidate.italic == italic)
+        kept = &candidate;
+    TurnTo(text_cr, print);
+    std::vector<cairo_glyph_t> set;
+    const std::u16string key(text);
+    try {
+      if (kept) {
+        if (const auto found = kept->glyphs.find(key); found != kept->glyphs.end())
+          set = found->second;
+        else
+          set = SetGlyphs(text_cr, print, text);
+      } else {
+        set = SetGlyphs(text_cr, print, text);
+        if (set_texts.size() >= kKeptFonts) {
+          cairo_scaled_font_destroy(set_texts.front().scaled);
+          set_texts.erase(set_texts.begin());
+        }
+        kept = &set_texts.emplace_back();
+        kept->face = print.face, kept->em = print.em, kept->cos_a = print.x2, kept->sin_a = print.y2;
+        kept->bold = bold, kept->italic = italic;
+        kept->scaled = cairo_scaled_font_reference(cairo_get_scaled_font(text_cr));
+        kept->embeddable = Embeddable(kept->scaled, weight, italic);
+      }
+    } catch (...) {
+      cairo_restore(text_cr);
+      throw;
+    }
+    if (kept->glyphs.size() >= kKeptTexts) kept->glyphs.clear();
+    kept->glyphs.emplace(key, set);
+    const std::vector<cairo_glyph_t>& glyphs = set;
+    cairo_scaled_font_t* scaled = kept->scaled;
+    std::vector<PdfGlyph> placed;
+    placed.reserve(glyphs.size());
+    bool inside = true;
+    for (const cairo_glyph_t& glyph : glyphs) {
+      double x = glyph.x, y = glyph.y;
+      cairo_user_to_device(text_cr, &x, &y);
+      inside = inside && x > kInsidePage && y > kInsidePage && x < page_width_points - kInsidePage &&
+               y < page_height_points - kInsidePage;
+      placed.push_back({glyph.index, x, y});
+    }
+    if (!inside || !kept->embeddable) {
+      LeaveToCairo();
+    } else if (!placed.empty()) {
+      document->Text(print.colour, scaled, placed.data(), placed.size(), text);
+    }
+    cairo_restore(text_cr);
+  }
+
+  // Our writer embeds the face's own outlines; a slant or weight the rasteriser makes up is left
+  // to cairo's.
+  bool Embeddable(cairo_scaled_font_t* scaled, std::int32_t weight, bool italic) {
+    cairo_font_face_t* face = cairo_scaled_font_get_font_face(scaled);
+    if (cairo_font_face_get_type(face) != CAIRO_FONT_TYPE_FT || cairo_ft_font_face_get_synthesize(face) != 0)
+      return false;
+    if (!document->Embeds(scaled)) return false;
+    FT_Face ft = cairo_ft_scaled_font_lock_face(scaled);
+    if (!ft) return false;
+    const bool bold_face = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    const bool italic_face = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    cairo_ft_scaled_font_unlock_face(scaled);
+    return (weight < kMadeUpBold || bold_face) && (!italic || italic_face);
+  }
+
+  // The kept drawing through cairo's writer, call for call as it would have been drawn.
+  void DrawKept() {
+    OpenPage();
+    for (const Drawn& item : drawn) {
+      switch (item.kind) {
+      case Drawn::Kind::kFill:
+        for (std::size_t i = item.first; i < item.first + item.count; ++i)
+          cairo_rectangle(cr, drawn_boxes[i].x, drawn_boxes[i].y, drawn_boxes[i].width,
+                          drawn_boxes[i].height);
+        FillPath(item.colour);
+        break;
+      case Drawn::Kind::kPaint:
+        PaintPage(item.colour);
+        break;
+      case Drawn::Kind::kLine:
+        StrokeLine(item.x1, item.y1, item.x2, item.y2, item.colour);
+        break;
+      case Drawn::Kind::kText:
+        ShowText(item, drawn_texts[item.first]);
+        break;
+      case Drawn::Kind::kPage:
+        cairo_show_page(cr);
+        Check();
+        break;
+      }
+    }
+  }
+
+  void PaintPage(Colour colour) {
+    SetSourceColour(cr, colour);
+    cairo_paint(cr);
+    Check();
+  }
+
+  void StrokeLine(double x1, double y1, double x2, double y2, Colour colour) {
+    cairo_save(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x2, y2);
+    SetSourceColour(cr, colour);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    Check();
   }
 };
 
@@ -401,8 +743,13 @@ void PrinterSurface::NewPage() {
   if (impl_->target == PrintTarget::kSvg || impl_->target == PrintTarget::kPng)
     throw Error("cannot start a second page in " + Quoted(impl_->path) + ": the file holds one page");
   impl_->Flush();
-  cairo_show_page(impl_->cr);
-  impl_->Check();
+  if (impl_->keep) {
+    impl_->drawn.push_back({Impl::Drawn::Kind::kPage});
+    if (impl_->own_pdf) impl_->document->NewPage();
+  } else {
+    cairo_show_page(impl_->cr);
+    impl_->Check();
+  }
   ++impl_->pages;
   impl_->units.ReturnHome();
 }
@@ -422,7 +769,14 @@ void PrinterSurface::Finish() {
     } catch (const Error& error) {
       throw Error("cannot write " + Quoted(impl_->path) + ": " + error.what());
     }
+  } else if (impl_->keep && impl_->own_pdf) {
+    try {
+      file = impl_->document->Finish();
+    } catch (const Error& error) {
+      throw Error("cannot write " + Quoted(impl_->path) + ": " + error.what());
+    }
   } else {
+    if (impl_->keep) impl_->DrawKept();
     cairo_destroy(impl_->cr);
     impl_->cr = nullptr;
     cairo_surface_finish(impl_->page);
@@ -456,9 +810,12 @@ const std::filesystem::path& PrinterSurface::Path() const {
 void PrinterSurface::Clear() {
   impl_->RequireOpen();
   impl_->Flush();
-  SetSourceColour(impl_->cr, impl_->back_colour);
-  cairo_paint(impl_->cr);
-  impl_->Check();
+  if (impl_->keep) {
+    impl_->drawn.push_back({Impl::Drawn::Kind::kPaint, impl_->back_colour});
+    impl_->LeaveToCairo();
+  } else {
+    impl_->PaintPage(impl_->back_colour);
+  }
   impl_->units.ReturnHome();
 }
 
@@ -470,19 +827,18 @@ void PrinterSurface::Line(double x1, double y1, double x2, double y2, Colour col
   impl_->RequireOpen();
   impl_->Flush();
   if (std::isnan(x1 + y1 + x2 + y2)) return;
-  cairo_t* cr = impl_->cr;
   const auto centre = [&](double device) {
     return impl_->raster ? DotOf(device) + 0.5 : impl_->Bounded(device) + 0.5;
   };
-  cairo_save(cr);
-  cairo_set_line_width(cr, 1);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-  cairo_move_to(cr, centre(impl_->units.DeviceX(x1)), centre(impl_->units.DeviceY(y1)));
-  cairo_line_to(cr, centre(impl_->units.DeviceX(x2)), centre(impl_->units.DeviceY(y2)));
-  SetSourceColour(cr, colour);
-  cairo_stroke(cr);
-  cairo_restore(cr);
-  impl_->Check();
+  Impl::Drawn line{Impl::Drawn::Kind::kLine, colour};
+  line.x1 = centre(impl_->units.DeviceX(x1)), line.y1 = centre(impl_->units.DeviceY(y1));
+  line.x2 = centre(impl_->units.DeviceX(x2)), line.y2 = centre(impl_->units.DeviceY(y2));
+  if (impl_->keep) {
+    impl_->drawn.push_back(line);
+    impl_->LeaveToCairo();
+  } else {
+    impl_->StrokeLine(line.x1, line.y1, line.x2, line.y2, colour);
+  }
 }
 
 double PrinterSurface::TextWidth(std::u16string_view text) {
@@ -493,6 +849,19 @@ std::string PrinterSurface::TextMeasureKey() const {
   std::snprintf(key, sizeof key, "printer %d %a %a", impl_->raster ? 1 : 0, impl_->dpi,
                 impl_->units.TwipsPerX(impl_->units.Mode()));
   return key;
+}
+
+std::string PrinterSurface::KeptMeasureKey() {
+  const std::string stamp = FaceStamp(impl_->PrinterFace());
+  return stamp.empty() ? std::string() : TextMeasureKey() + " " + stamp;
+}
+
+std::optional<float> PrinterSurface::FindKeptMeasure(const std::string& key) {
+  return platform::FindKeptMeasure(key);
+}
+
+void PrinterSurface::KeepMeasure(const std::string& key, float value) {
+  platform::KeepMeasure(key, value);
 }
 
 double PrinterSurface::TextHeight(std::u16string_view) {

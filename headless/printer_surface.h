@@ -22,6 +22,9 @@ struct PageSetup {
   // Device pixels per inch, the unit that scale mode 3 counts. 0 takes the target's own:
   // 1200 for the vector documents, 300 for a raster page.
   double dots_per_inch = 0;
+  // A PDF is written by our own writer unless this is set; cairo's writer stays for what ours
+  // does not draw, and for the tests that compare the two.
+  bool cairo_pdf = false;
 };
 
 // What the control relies on from a printer object, in real numbers of the printer's own unit:
@@ -39,6 +42,10 @@ struct PageSetup {
 // Text is set through fontconfig and FreeType in the printer's font at its size in points,
 // unhinted (widths grow with the size), in the fore colour, black until the host sets another;
 // on a raster page without antialiasing, as dots are black or white.
+//
+// A PDF's pages are written by our own writer (pdf_writer.h), which draws what cairo's would;
+// a drawing it does not take (a font of other outlines, a line, a painted page, text at other
+// than quarter turns, anything reaching off the page) is drawn by cairo's writer at Finish.
 //
 // The control never starts or ends a page: the host calls NewPage and Finish. Nothing reaches the
 // file before Finish, which writes it whole beside the target and renames it over the target; a
@@ -68,6 +75,10 @@ public:
   // Of the printer's font (not of a turned font selected for Print), in current units.
   double TextWidth(std::u16string_view text) override;
   std::string TextMeasureKey() const override;
+  // Measures of the printer's font kept between processes beside the font answers.
+  std::string KeptMeasureKey() override;
+  std::optional<float> FindKeptMeasure(const std::string& key) override;
+  void KeepMeasure(const std::string& key, float value) override;
   // The font's cell: ascent and descent.
   double TextHeight(std::u16string_view text) override;
   double CurrentX() const override;
