@@ -3,6 +3,7 @@
 #include "control/barcode.h"
 #include "headless/printer_surface.h"
 #include "support/cairo_control.h"
+#include "support/u16.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -132,6 +133,10 @@ TEST(PdfWriter, PagesRasteriseToCairosPixels) {
   Folder folder;
   for (const Drawing& row : rows) {
     SCOPED_TRACE(row.name);
+    // A face fontconfig replaces by another would test that one's outlines instead.
+    const std::string family = testing::U8(row.font);
+    ASSERT_EQ(Output("fc-match -f '%{family[0]}' '" + family + "'"), family)
+        << "the face is not installed (scripts/setup --tests installs it)";
     const PageSetup setup{.width_mm = 160, .height_mm = 150};
     PageSetup cairo_setup = setup;
     cairo_setup.cairo_pdf = true;
@@ -230,22 +235,25 @@ TEST(PdfWriter, TheFileIsWholeItsTextExtractsAndItsDateIsTheBuildsOwn) {
     EXPECT_EQ(file.compare(offset, std::to_string(number).size() + 6, std::to_string(number) + " 0 obj"), 0)
         << "object " << number;
   }
-  if (Have("qpdf")) {
+  // The outside readers last: a machine without them still checks the layout above, and says so.
+  for (const char* tool : {"qpdf", "pdfinfo", "pdftotext", "pdffonts"})
+    if (!Have(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup --tests installs it)";
+  {
     const std::string check = Output("qpdf --check '" + path.string() + "' 2>&1; echo exit $?");
     EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
     EXPECT_NE(check.find("exit 0"), std::string::npos) << check;
   }
-  if (Have("pdfinfo")) {
+  {
     const std::string info = Output("pdfinfo '" + path.string() + "' 2>&1");
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_EQ(info.find("Error"), std::string::npos) << info;
   }
-  if (Have("pdftotext")) {
+  {
     const std::string text = Output("pdftotext '" + path.string() + "' - 2>&1");
     EXPECT_NE(text.find("Label"), std::string::npos) << text;
     EXPECT_NE(text.find("Ünï 42 €"), std::string::npos) << text;
   }
-  if (Have("pdffonts")) {
+  {
     const std::string fonts = Output("pdffonts '" + path.string() + "' 2>&1");
     EXPECT_NE(fonts.find("CID TrueType"), std::string::npos) << fonts;
   }
