@@ -52,7 +52,7 @@ std::string Output(const std::string& command) {
 }
 
 bool Have(const char* tool) {
-  return std::system((std::string(tool) + " -v > /dev/null 2>&1").c_str()) == 0;
+  return std::system(("command -v " + std::string(tool) + " > /dev/null 2>&1").c_str()) == 0;
 }
 
 // Every page of the file as poppler rasterises it, one file a page.
