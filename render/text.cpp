@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace quorvel {
@@ -78,26 +79,35 @@ std::int32_t EscapementOf(std::int32_t orientation) {
   }
 }
 
-} // namespace
+// The rows a text's ink covers on the measuring box, of the box's cell of so many rows.
+struct InkRows {
+  int first, last, count;
+  double cell_rows;
+};
 
-void MeasureTextInk(ControlState& state, platform::ControlHost& host, platform::Surface* printer) {
-  const std::u16string_view text = IsBlank(state.DisplayText) ? std::u16string_view(u"0") : state.DisplayText;
-  platform::Surface& box = host.MeasuringBox();
+// A label measured again (each rebuild of a printed label measures its text) is read from here:
+// on a box whose measures rest on its key alone, the ink follows the font and the text.
+constexpr std::size_t kInkRowsKept = 256;
+thread_local std::unordered_map<std::string, InkRows> ink_rows_kept;
+
+std::string InkKey(const platform::Surface& box, const platform::Font& font, std::u16string_view text) {
+  const std::string measure = box.TextMeasureKey();
+  if (measure.empty()) return {};
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, "\t%a %d %d %d %x %x %a %a\t", static_cast<double>(font.Size()),
+                font.Bold() ? 1 : 0, font.Italic() ? 1 : 0, static_cast<int>(font.Weight()),
+                static_cast<unsigned>(box.ForeColor()), static_cast<unsigned>(box.BackColor()),
+                box.ScaleWidth(), box.ScaleHeight());
+  return measure + numbers + platform::ToUtf8(font.Name()) + '\t' + platform::ToUtf8(std::u16string(text));
+}
+
+InkRows ScanInk(platform::Surface& box, std::u16string_view text) {
   box.Clear();
-  const platform::FontRef source = Target(host, printer).GetFont();
-  const platform::FontRef font = box.GetFont();
-  font->SetName(source->Name());
-  font->SetSize(source->Size());
-  font->SetBold(source->Bold());
-  font->SetItalic(source->Italic());
-  font->SetWeight(source->Weight());
-  box.SetScaleMode(platform::kUnitPixels);
   for (std::size_t i = 0; i < text.size(); ++i) {
     box.SetCurrentX(0);
     box.SetCurrentY(0);
     box.Print(text.substr(i, 1));
   }
-
   const double cell_rows = box.TextHeight(u"0");
   const int last_row = RoundToPixels(cell_rows - 1);
   const int last_column = RoundToPixels(box.TextWidth(u"0") - 1);
@@ -122,6 +132,35 @@ void MeasureTextInk(ControlState& state, platform::ControlHost& host, platform::
     last = last_row;
     ink_rows = last_row + 1;
   }
+  return {first, last, ink_rows, cell_rows};
+}
+
+} // namespace
+
+void MeasureTextInk(ControlState& state, platform::ControlHost& host, platform::Surface* printer) {
+  const std::u16string_view text = IsBlank(state.DisplayText) ? std::u16string_view(u"0") : state.DisplayText;
+  platform::Surface& box = host.MeasuringBox();
+  const platform::FontRef source = Target(host, printer).GetFont();
+  const platform::FontRef font = box.GetFont();
+  font->SetName(source->Name());
+  font->SetSize(source->Size());
+  font->SetBold(source->Bold());
+  font->SetItalic(source->Italic());
+  font->SetWeight(source->Weight());
+  box.SetScaleMode(platform::kUnitPixels);
+  const std::string key = InkKey(box, *font, text);
+  InkRows ink;
+  if (const auto found = key.empty() ? ink_rows_kept.end() : ink_rows_kept.find(key);
+      found != ink_rows_kept.end()) {
+    ink = found->second;
+  } else {
+    ink = ScanInk(box, text);
+    if (!key.empty()) {
+      if (ink_rows_kept.size() >= kInkRowsKept) ink_rows_kept.clear();
+      ink_rows_kept.emplace(key, ink);
+    }
+  }
+  const auto [first, last, ink_rows, cell_rows] = ink;
 
   if (printer == nullptr) {
     state.InkTop = ToByte(first);

@@ -2,9 +2,11 @@
 #include "render/bars.h"
 #include "render/text.h"
 #include "support/render_rig.h"
+#include "support/u16.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvel {
@@ -64,6 +66,57 @@ TEST_F(RealInk, FollowsTheControlsFont) {
   EXPECT_EQ(box_font->Name(), u"Arial");
   EXPECT_FLOAT_EQ(box_font->Size(), 19.5f);
   EXPECT_TRUE(box_font->Bold());
+}
+
+// A text measured again is not scanned again; what it gives must be what a first scan gives, for
+// every font and text, whatever was measured before on the box.
+TEST(MeasureTextInk, MeasuredAgainAsMeasuredFresh) {
+  struct Item {
+    std::u16string font, text;
+    float size;
+    bool bold, italic;
+  };
+  // Neighbours differ in their ink: a measure kept under too coarse a key gives a wrong one.
+  const std::vector<Item> items = {
+      {u"DejaVu Sans", u"0", 8.25f, false, false},    {u"DejaVu Sans", u"0", 20.0f, false, false},
+      {u"DejaVu Sans", u"0", 20.5f, false, false},    {u"DejaVu Serif", u"0", 20.0f, false, false},
+      {u"DejaVu Sans", u"0g", 20.0f, false, false},   {u"DejaVu Sans", u"=", 20.0f, false, false},
+      {u"DejaVu Sans", u"Q", 20.0f, false, true},     {u"DejaVu Sans", u"0", 33.0f, true, false},
+      {u"DejaVu Sans", u"4006", 8.25f, false, false}, {u"DejaVu Sans", u"6004", 8.25f, false, false},
+  };
+
+  const auto measure = [](const Item& item, platform::MemoryHost& host, ControlState& state) {
+    const platform::FontRef font = host.ControlSurface().GetFont();
+    font->SetName(item.font);
+    font->SetSize(item.size);
+    font->SetBold(item.bold);
+    font->SetItalic(item.italic);
+    state.DisplayText = item.text;
+    MeasureTextInk(state, host, nullptr);
+    return Ink{state.InkTop, state.InkHeight, state.InkBottom};
+  };
+  const auto new_host = [] {
+    return platform::MemoryHost(platform::CreateControlSurface(15, 15), platform::CreateMeasuringBox(15, 15),
+                                std::make_unique<platform::MemoryClipboard>());
+  };
+  // Each alone on a thread of its own, whose measures are its own.
+  std::vector<Ink> fresh(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::thread([&, i] {
+      platform::MemoryHost host = new_host();
+      ControlState state;
+      fresh[i] = measure(items[i], host, state);
+    }).join();
+  }
+  platform::MemoryHost host = new_host();
+  ControlState state;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t n = 0; n < items.size(); ++n) {
+      const std::size_t i = round == 0 ? n : items.size() - 1 - n;
+      SCOPED_TRACE(testing::U8(items[i].font + u" " + items[i].text) + " round " + std::to_string(round));
+      EXPECT_EQ(measure(items[i], host, state), fresh[i]);
+    }
+  }
 }
 
 TEST(MeasureTextInk, RowsOfTheScannedCell) {
