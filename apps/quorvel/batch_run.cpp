@@ -70,6 +70,7 @@ void State::Settle(std::size_t i) {
 WindowReader::Window WindowReader::Read(std::size_t from, bool first) {
   std::size_t count = 0;
   BatchLine line;
+  names_.StartWindow();
   try {
     while (count < kWindow && lines_.Next(line)) {
       try {
@@ -125,7 +126,9 @@ void Worker::Run() {
 
 void Worker::Make(Slot& item) {
   try {
-    if (!chunk_) chunk_ = std::make_unique<platform::WholeFileBatch>(platform::Links::kReplace);
+    if (!chunk_)
+      chunk_ = std::make_unique<platform::WholeFileBatch>(platform::Links::kReplace,
+                                                          platform::Temporaries::kUnnamed);
     session_ = std::make_unique<Session>(options_);
     item.outcome = BuildLine(options_, *session_, item.line);
   } catch (const std::exception& e) {

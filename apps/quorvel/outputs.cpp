@@ -20,12 +20,22 @@ platform::PictureFormat PictureFormatFor(const CommandOptions& options, const st
 }
 
 void CheckOutputPath(const std::string& option, const std::filesystem::path& path) {
+  CheckOutputFile(option, path);
+  CheckOutputFolder(option, path);
+}
+
+void CheckOutputFile(const std::string& option, const std::filesystem::path& path) {
   namespace fs = std::filesystem;
-  const std::string shown = Shortened(path.string());
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (fs::exists(status) && !fs::is_regular_file(status))
-    throw Error(option + ": \"" + shown + "\" is not a regular file; nothing was written");
+    throw Error(option + ": \"" + Shortened(path.string()) + "\" is not a regular file; nothing was written");
+}
+
+void CheckOutputFolder(const std::string& option, const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  const std::string shown = Shortened(path.string());
+  std::error_code error;
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (!fs::is_directory(folder, error))
     throw Error(option + ": there is no folder \"" + Shortened(folder.string()) + "\" for \"" + shown +
