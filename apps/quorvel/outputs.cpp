@@ -1,6 +1,8 @@
 #include "apps/quorvel/outputs.h"
 
+#include "headless/cairo_surface.h"
 #include "headless/png.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
 
 #include <CLI/CLI.hpp>
@@ -59,7 +61,23 @@ void CheckDistinct(const std::vector<std::pair<std::string, std::string>>& optio
 void WritePicture(Session& session, platform::PictureFormat format, const std::filesystem::path& path,
                   double dpi) {
   if (format == platform::PictureFormat::kPng) {
-    platform::WritePng(*session.Control().Picture(), path, dpi);
+    // The surface's own pixels are encoded where it holds them: a copy for each picture would cost
+    // a batch of small pictures about a twentieth of its time.
+    const auto* surface =
+        dynamic_cast<const platform::CairoSurface*>(&session.Control().Host().ControlSurface());
+    if (!surface || !session.Control().ValidInput()) {
+      platform::WritePng(*session.Control().Picture(), path, dpi);
+      return;
+    }
+    std::vector<std::uint8_t> bytes;
+    surface->LendPixels([&](const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride) {
+      try {
+        bytes = platform::EncodePng(pixels, width, height, stride, dpi);
+      } catch (const Error& error) {
+        throw Error("cannot write \"" + path.string() + "\": " + error.what());
+      }
+    });
+    platform::WriteWholeFile(path, bytes);
   } else {
     platform::WriteVectorPicture(session.Drawing(), format, path, 72.0 / dpi);
   }
