@@ -45,7 +45,21 @@ Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLi
   return outcome;
 }
 
+// Whether a control may build one line after another: see Worker::session_.
+bool ControlServesEveryLine(const CommandOptions& options) {
+  const bool only_style_and_input =
+      options.steps.size() == 1 && options.steps.front().kind == Step::kStyleAndInput;
+  const bool picture_from_pixels =
+      options.output.empty() || AskedPictureFormat(options, options.output) == platform::PictureFormat::kPng;
+  return only_style_and_input && options.load.empty() && !options.demo && !options.width && !options.height &&
+         !options.gs1 && !options.gs1_lines && !options.dump && !options.copy && options.print.file.empty() &&
+         picture_from_pixels;
+}
+
 } // namespace
+
+Worker::Worker(const CommandOptions& options, State& state)
+    : options_(options), state_(state), reusable_(ControlServesEveryLine(options)) {}
 
 void State::Fail(const std::string& message) {
   const std::lock_guard hold(lock);
@@ -129,9 +143,16 @@ void Worker::Make(Slot& item) {
     if (!chunk_)
       chunk_ = std::make_unique<platform::WholeFileBatch>(platform::Links::kReplace,
                                                           platform::Temporaries::kUnnamed);
-    session_ = std::make_unique<Session>(options_);
+    // Input and style set together rebuild whatever the control held; an input alone that equals
+    // the last would not.
+    const bool styled = !options_.style.empty() || options_.number_lines;
+    if (session_ && reusable_ && styled)
+      session_->ReturnToNewExtent();
+    else
+      session_ = std::make_unique<Session>(options_);
     item.outcome = BuildLine(options_, *session_, item.line);
   } catch (const std::exception& e) {
+    session_.reset();
     state_.Fail("line " + std::to_string(item.line.number) + ": " + e.what());
   }
   if (item.outcome.written) in_chunk_.push_back(item.line.output);

@@ -114,7 +114,7 @@ private:
 // one is made.
 class Worker {
 public:
-  Worker(const CommandOptions& options, State& state) : options_(options), state_(state) {}
+  Worker(const CommandOptions& options, State& state);
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
@@ -130,9 +130,14 @@ private:
 
   const CommandOptions& options_;
   State& state_;
-  // A new control for every line, as a control that built the line before can differ (a turned
-  // one comes back at another extent).
+  // A control that built the line before can differ from a new one (a turned one comes back at
+  // another extent, a setting applied again may act on the last line's input, a dump shows the
+  // last valid input): a new control for every line, but where the command gives no more than a
+  // style and the lines, and no dump or vector picture. The control is then the same but for
+  // its extent, which goes back to the new control's, and its input and style, which every line
+  // sets with one rebuild that clears and redraws all the rest.
   std::unique_ptr<Session> session_;
+  const bool reusable_;
   std::unique_ptr<platform::WholeFileBatch> chunk_;
   std::vector<std::string> in_chunk_;
   std::thread committing_;
