@@ -128,7 +128,10 @@ void Session::Build(const std::optional<std::string>& input, const std::string& 
 
 void Session::ReturnToNewExtent() {
   if (host_->Width() == shown_width_ && host_->Height() == shown_height_) return;
+  // The next rebuild clears the picture before it draws: cleared now, nothing is kept through the
+  // resize.
   host_->Attach(nullptr);
+  host_->ControlSurface().Clear();
   host_->ResizeControl(shown_width_, shown_height_);
   host_->Attach(control_.get());
 }
