@@ -467,6 +467,10 @@ void WholeFileBatch::Commit() {
   if (open_batch == this) open_batch = nullptr;
   Sync(); // on a failure the batch is not committed, and the destructor drops the temporaries
   committed_ = true;
+  // A name made in a folder takes the folder's lock in the kernel, where the threads that wait
+  // for it spin: the batches of several threads put their files in place one at a time.
+  static std::mutex placing;
+  const std::lock_guard one_at_a_time(placing);
   std::set<OpenFolder*> folders;
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Pending& file = pending_[i];
