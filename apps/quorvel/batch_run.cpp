@@ -162,9 +162,12 @@ void Worker::Make(Slot& item) {
 void Worker::Commit() {
   if (!chunk_) return;
   chunk_->Seal();
-  if (committing_.joinable()) committing_.join();
-  committing_ =
-      std::thread([&state = state_, files = std::move(chunk_), written = std::move(in_chunk_)]() mutable {
+  while (committing_.size() >= kChunksCommitting) {
+    committing_.front().join();
+    committing_.pop_front();
+  }
+  committing_.emplace_back(
+      [&state = state_, files = std::move(chunk_), written = std::move(in_chunk_)]() mutable {
         try {
           files->Commit();
           const std::lock_guard hold(state.lock);
@@ -191,7 +194,9 @@ void Worker::Finish() {
     if (failed) std::move(in_chunk_.begin(), in_chunk_.end(), std::back_inserter(state_.uncommitted));
   }
   if (!failed) Commit();
-  if (committing_.joinable()) committing_.join();
+  for (std::thread& committing : committing_)
+    committing.join();
+  committing_.clear();
 }
 
 } // namespace quorvel::apps::batch

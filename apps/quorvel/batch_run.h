@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -27,6 +28,10 @@ constexpr std::size_t kWindow = 1024;
 // Each worker's files appear a chunk at a time, with one sync for the chunk: few syncs, and a
 // bounded count of temporaries however long the batch.
 constexpr std::size_t kFilesPerChunk = 256;
+
+// A worker's chunks being synced and put in place while it makes the next: the sync of one can
+// wait for the disk while the one before is put in place.
+constexpr std::size_t kChunksCommitting = 2;
 
 // The reporter is woken when this many lines wait for it: a wake for each line would cost a
 // one-worker batch a context switch a line.
@@ -111,7 +116,7 @@ private:
 
 // One worker: takes the next line, builds it on a control of its own and writes its file into
 // its open chunk. A full chunk is synced and put in place on a thread of its own while the next
-// one is made.
+// ones are made.
 class Worker {
 public:
   Worker(const CommandOptions& options, State& state);
@@ -124,7 +129,8 @@ public:
 
 private:
   void Make(Slot& item);
-  // Hands the open chunk to the committing thread, once the chunk before it is in place.
+  // Hands the open chunk to a committing thread of its own, once no more than
+  // kChunksCommitting - 1 chunks before it are still being committed.
   void Commit();
   void Finish();
 
@@ -140,7 +146,7 @@ private:
   const bool reusable_;
   std::unique_ptr<platform::WholeFileBatch> chunk_;
   std::vector<std::string> in_chunk_;
-  std::thread committing_;
+  std::deque<std::thread> committing_; // the oldest first
 };
 
 // The reporting thread: reads the next window when the ring has room for it, and reports each
