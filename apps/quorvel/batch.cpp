@@ -62,8 +62,8 @@ void KeepFreedMemory() {
 #endif
 }
 
-// Each worker holds its chunk's files open until they are synced, and a chunk more while the last
-// one commits: the soft limit of 1,024 descriptors would not hold them for every processor.
+// Each worker holds its chunk's files open until they are synced, and those of the chunks still
+// committing: the soft limit of 1,024 descriptors would not hold them for every processor.
 void AllowDescriptorsUpToTheHardLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
