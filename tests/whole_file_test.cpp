@@ -310,6 +310,29 @@ TEST(WholeFile, BothKindsOfTemporaryAppearOnlyWhenTheBatchCommits) {
   }
 }
 
+// An unnamed file meets a directory made at its name after the write: the commit stops there as
+// a named one does, naming what is in the way, with no temporary left.
+TEST(WholeFile, AnUnnamedFileRefusesADirectoryAtItsNameAtTheCommit) {
+  Folder folder;
+  {
+    platform::WholeFileBatch batch(platform::Links::kReplace, platform::Temporaries::kUnnamed);
+    Write(folder / "1.png", "one");
+    Write(folder / "2.png", "two");
+    Write(folder / "3.png", "three");
+    fs::create_directory(folder / "2.png");
+    try {
+      batch.Commit();
+      ADD_FAILURE() << "committed";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("2.png\": it is a directory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(batch.Renamed(), 1u);
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"1.png", "2.png"}));
+  EXPECT_TRUE(fs::is_directory(folder / "2.png"));
+  EXPECT_EQ(Read(folder / "1.png"), "one");
+}
+
 // Unnamed temporaries hold a descriptor each until the commit: past what the process's limit
 // leaves them, a batch takes named ones, and every file still comes whole.
 TEST(WholeFile, UnnamedTemporariesGiveWayToNamedOnesWhenDescriptorsRunShort) {
