@@ -1140,6 +1140,15 @@ Image CairoSurface::GetImage() const {
   return image;
 }
 
+void CairoSurface::LendPixels(const std::function<void(const std::uint32_t* pixels, int width, int height,
+                                                       std::ptrdiff_t stride)>& use) const {
+  if (impl_->TooLarge()) throw Error(impl_->OversizedReason());
+  impl_->Flush();
+  for (int y = 0; y < impl_->height_px; ++y)
+    impl_->OwnRow(y);
+  use(impl_->pixels.get(), impl_->width_px, impl_->height_px, impl_->width_px);
+}
+
 void CairoSurface::Refresh() {}
 
 FontHandle CairoSurface::CreateFontIndirect(const LogFont& font) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace quorvel::platform {
@@ -71,6 +72,11 @@ public:
   // -1 outside the picture.
   Colour Point(double x, double y) const override;
   Image GetImage() const override;
+  // The picture's own pixels, rows `stride` pixels apart, lent to `use` for the call, as GetImage
+  // would copy them out (and with its error for a picture too large): a picture written as a file
+  // needs no copy of its own. Rows of one colour are filled in place first.
+  void LendPixels(const std::function<void(const std::uint32_t* pixels, int width, int height,
+                                           std::ptrdiff_t stride)>& use) const;
   void Refresh() override;
 
   // A turned font: its height follows the LOGFONT convention (negative a character height in

@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ namespace quorvel::platform {
 struct OpenFolder {
   int fd = -1;
   std::filesystem::path path;
+  bool has_unnamed = true; // its file system makes files without a name
+  long longest_name = 0;   // its file system's, or 0 where it has none
   ~OpenFolder() {
     if (fd >= 0) ::close(fd);
   }
@@ -41,6 +44,8 @@ constexpr std::size_t kRandomLength = 6;
 constexpr std::size_t kLongestNameInTemporary = 200;
 constexpr int kMostLinksFollowed = 40;
 constexpr std::size_t kFilesSyncedEach = 8;
+// Descriptors that unnamed temporaries leave to the rest of the process.
+constexpr rlim_t kReservedDescriptors = 256;
 
 thread_local WholeFileBatch* open_batch = nullptr;
 
@@ -190,22 +195,85 @@ void SyncFolder(const OpenFolder& folder) {
   ::fsync(folder.fd); // the rename reaches the disk; some file systems cannot sync a folder
 }
 
-// A name of its own in the folder, made there without following a link.
-int MakeTemporary(const Target& target, std::string& name) {
+std::string TemporaryName(const std::string& target_name) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random{std::random_device{}()};
-  const std::string stem = "." + target.name.substr(0, kLongestNameInTemporary) + std::string(kTemporaryTag) +
-                           std::to_string(::getpid()) + "-";
+  std::string name(1, '.');
+  name.append(target_name, 0, kLongestNameInTemporary).append(kTemporaryTag);
+  name.append(std::to_string(::getpid())).push_back('-');
+  for (std::size_t i = 0; i < kRandomLength; ++i)
+    name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// A name of its own in the folder, made there without following a link.
+int MakeTemporary(const Target& target, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = stem;
-    for (std::size_t i = 0; i < kRandomLength; ++i)
-      name += kLetters[random() % (sizeof kLetters - 1)];
+    name = TemporaryName(target.name);
     const int fd =
         ::openat(target.folder->fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+// 0, or the errno of the write that failed.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Descriptors held by the unnamed temporaries of every batch.
+std::atomic<long> unnamed_held{0};
+
+// Links an open file without a name at a name in the folder. AT_EMPTY_PATH asks for a privilege
+// on kernels before 6.10; the descriptor's link in /proc does not.
+int LinkUnnamed(int fd, int folder_fd, const char* name) {
+  static std::atomic<bool> through_proc{false};
+  if (!through_proc.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", folder_fd, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return -1;
+    through_proc.store(true, std::memory_order_relaxed);
+  }
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, proc.c_str(), folder_fd, name, AT_SYMLINK_FOLLOW);
+}
+
+// An unnamed file over a name already there: it takes the old file's owner and permissions (a
+// link is replaced as it is; anything else is refused), and comes to the name by a rename.
+void ReplaceWithUnnamed(const WholeFileBatch::Pending& file) {
+  const int folder_fd = file.folder->fd;
+  struct stat info {};
+  if (::fstatat(folder_fd, file.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISREG(info.st_mode)) {
+      if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
+        [[maybe_unused]] const int ignored = ::fchown(file.unnamed, info.st_uid, info.st_gid);
+      }
+      if (::fchmod(file.unnamed, info.st_mode & 07777) != 0) Fail(file.named, std::strerror(errno));
+    } else if (!S_ISLNK(info.st_mode)) {
+      Fail(file.named, "it is " + KindOf(info.st_mode) + ", not a regular file");
+    }
+  }
+  std::string temporary;
+  for (int attempt = 0;; ++attempt) {
+    temporary = TemporaryName(file.name);
+    if (LinkUnnamed(file.unnamed, folder_fd, temporary.c_str()) == 0) break;
+    if (errno != EEXIST || attempt == 100) Fail(file.named, std::strerror(errno));
+  }
+  if (::renameat(folder_fd, temporary.c_str(), folder_fd, file.name.c_str()) != 0) {
+    const int error_number = errno;
+    ::unlinkat(folder_fd, temporary.c_str(), 0);
+    Fail(file.named, std::strerror(error_number));
+  }
 }
 
 // The temporary, written and closed; synced unless a batch syncs later.
@@ -221,15 +289,7 @@ std::string WriteTemporary(const std::filesystem::path& named, const Target& tar
     ::unlinkat(folder_fd, temporary.c_str(), 0);
     Fail(named, std::strerror(error_number));
   };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  if (const int error_number = WriteAll(fd, bytes)) fail(error_number);
   if (target.existing) {
     // Root may give the file back to its owner; anyone else makes it their own by replacing it.
     if (target.existing->st_uid != ::geteuid() || target.existing->st_gid != ::getegid()) {
@@ -251,11 +311,14 @@ std::string WriteTemporary(const std::filesystem::path& named, const Target& tar
 } // namespace
 
 void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (open_batch && open_batch->temporaries_ == Temporaries::kUnnamed &&
+      open_batch->WriteUnnamed(path, bytes))
+    return;
   const Target target = ResolveTarget(path, !open_batch || open_batch->links_ == Links::kFollowOwn,
                                       open_batch ? &open_batch->folders_ : nullptr);
   if (open_batch) {
     open_batch->pending_.push_back(
-        {target.folder, WriteTemporary(path, target, bytes, false), target.name, target.path, path});
+        {target.folder, -1, WriteTemporary(path, target, bytes, false), target.name, target.path, path});
     return;
   }
   const std::string temporary = WriteTemporary(path, target, bytes, true);
@@ -280,51 +343,153 @@ std::size_t RemoveAbandonedTemporaries(const std::filesystem::path& folder) {
   return removed;
 }
 
-WholeFileBatch::WholeFileBatch(Links links) : links_(links) {
+WholeFileBatch::WholeFileBatch(Links links, Temporaries temporaries)
+    : links_(links), temporaries_(links == Links::kReplace ? temporaries : Temporaries::kNamed) {
   if (open_batch) throw Error("a batch of file writes is already open");
   open_batch = this;
 }
 
 WholeFileBatch::~WholeFileBatch() {
   if (open_batch == this) open_batch = nullptr;
-  if (committed_) return;
-  for (const Pending& file : pending_)
-    ::unlinkat(file.folder->fd, file.temporary.c_str(), 0);
+  Drop(committed_ ? pending_.size() : 0);
+}
+
+// The temporaries from `from` on go: an unnamed file when its descriptor closes.
+void WholeFileBatch::Drop(std::size_t from) {
+  for (std::size_t i = from; i < pending_.size(); ++i) {
+    Pending& file = pending_[i];
+    if (file.unnamed >= 0) {
+      ::close(file.unnamed);
+      file.unnamed = -1;
+      --unnamed_held;
+    } else if (!file.temporary.empty()) {
+      ::unlinkat(file.folder->fd, file.temporary.c_str(), 0);
+      file.temporary.clear();
+    }
+  }
+  // Those before `from` are in place; an unnamed one still open there was linked.
+  for (std::size_t i = 0; i < from && i < pending_.size(); ++i)
+    if (pending_[i].unnamed >= 0) {
+      ::close(pending_[i].unnamed);
+      pending_[i].unnamed = -1;
+      --unnamed_held;
+    }
+}
+
+const std::shared_ptr<OpenFolder>& WholeFileBatch::FolderFor(const std::filesystem::path& folder,
+                                                             const std::filesystem::path& named) {
+  if (const auto found = folders_.find(folder); found != folders_.end()) return found->second;
+  auto open = std::make_shared<OpenFolder>();
+  open->path = folder;
+  open->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (open->fd < 0) Fail(named, std::strerror(errno));
+  open->longest_name = std::max(0L, ::fpathconf(open->fd, _PC_NAME_MAX));
+  RemoveAbandonedTemporaries(*open);
+  return folders_.emplace(folder, std::move(open)).first->second;
+}
+
+// False where the write takes a named temporary instead: no descriptor left to hold, or a file
+// system without unnamed files.
+bool WholeFileBatch::WriteUnnamed(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path file_name = path.filename();
+  if (file_name.empty() || file_name == "." || file_name == "..") return false; // refused as named
+  const std::shared_ptr<OpenFolder>& folder = FolderFor(FolderOf(path), path);
+  if (!folder->has_unnamed) return false;
+  // A name the folder cannot hold fails at its write, as a named temporary would, not at the
+  // commit after later files.
+  if (folder->longest_name > 0 && file_name.native().size() > static_cast<std::size_t>(folder->longest_name))
+    Fail(path, std::strerror(ENAMETOOLONG));
+  static const long allowance = [] {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0L;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (rlim_t{1} << 20))
+      limit.rlim_cur = rlim_t{1} << 20;
+    return limit.rlim_cur > kReservedDescriptors ? static_cast<long>(limit.rlim_cur - kReservedDescriptors)
+                                                 : 0L;
+  }();
+  if (unnamed_held.fetch_add(1) >= allowance) {
+    --unnamed_held;
+    return false;
+  }
+  // Its permissions are a new file's, umask and a default ACL applied as the file system does.
+  const int fd = ::openat(folder->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error_number = errno;
+    --unnamed_held;
+    if (error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL) {
+      folder->has_unnamed = false;
+      return false;
+    }
+    if (error_number == EMFILE || error_number == ENFILE) return false;
+    Fail(path, std::strerror(error_number));
+  }
+  if (const int error_number = WriteAll(fd, bytes)) {
+    ::close(fd);
+    --unnamed_held;
+    Fail(path, std::strerror(error_number));
+  }
+  pending_.push_back({folder, fd, {}, file_name.string(), {}, path});
+  return true;
 }
 
 void WholeFileBatch::Seal() {
   if (open_batch == this) open_batch = nullptr;
 }
 
-void WholeFileBatch::Commit() {
-  if (open_batch == this) open_batch = nullptr;
-  committed_ = true;
-  // One sync per file system holds every temporary of a large batch; a few files are synced each,
-  // as a file system's sync also waits for whatever else is written there.
+// One sync per file system holds every temporary of a large batch; a few files are synced each,
+// as a file system's sync also waits for whatever else is written there.
+void WholeFileBatch::Sync() {
   const bool each = pending_.size() <= kFilesSyncedEach;
   std::set<dev_t> synced;
+  std::set<const OpenFolder*> folders;
   for (const Pending& file : pending_) {
-    struct stat info {};
-    if (!each && (::fstatat(file.folder->fd, file.temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-                  !synced.insert(info.st_dev).second))
-      continue;
-    const int fd = ::openat(file.folder->fd, file.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const bool ok = fd >= 0 && (each ? ::fsync(fd) : ::syncfs(fd)) == 0;
-    const int error_number = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok) {
-      committed_ = false; // the destructor removes the temporaries
-      Fail(file.named, std::strerror(error_number));
+    int error_number = 0;
+    if (each) {
+      const int fd = file.unnamed >= 0 ? file.unnamed
+                                       : ::openat(file.folder->fd, file.temporary.c_str(),
+                                                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 || ::fsync(fd) != 0) error_number = errno;
+      if (fd >= 0 && fd != file.unnamed) ::close(fd);
+    } else {
+      // A folder's files are on its file system.
+      if (!folders.insert(file.folder.get()).second) continue;
+      struct stat info {};
+      if (::fstat(file.folder->fd, &info) != 0)
+        error_number = errno;
+      else if (synced.insert(info.st_dev).second && ::syncfs(file.folder->fd) != 0)
+        error_number = errno;
     }
+    if (error_number) Fail(file.named, std::strerror(error_number));
   }
+}
+
+void WholeFileBatch::Commit() {
+  if (open_batch == this) open_batch = nullptr;
+  Sync(); // on a failure the batch is not committed, and the destructor drops the temporaries
+  committed_ = true;
+  // A name made in a folder takes the folder's lock in the kernel, where the threads that wait
+  // for it spin: the batches of several threads put their files in place one at a time.
+  static std::mutex placing;
+  const std::lock_guard one_at_a_time(placing);
   std::set<OpenFolder*> folders;
   for (std::size_t i = 0; i < pending_.size(); ++i) {
-    const Pending& file = pending_[i];
-    if (::renameat(file.folder->fd, file.temporary.c_str(), file.folder->fd, file.name.c_str()) != 0) {
-      const int error_number = errno;
-      for (std::size_t j = i; j < pending_.size(); ++j)
-        ::unlinkat(pending_[j].folder->fd, pending_[j].temporary.c_str(), 0);
-      Fail(file.named, std::strerror(error_number));
+    Pending& file = pending_[i];
+    const int folder_fd = file.folder->fd;
+    try {
+      if (file.unnamed >= 0) {
+        if (LinkUnnamed(file.unnamed, folder_fd, file.name.c_str()) != 0) {
+          if (errno != EEXIST) Fail(file.named, std::strerror(errno));
+          ReplaceWithUnnamed(file);
+        }
+        ::close(file.unnamed);
+        file.unnamed = -1;
+        --unnamed_held;
+      } else if (::renameat(folder_fd, file.temporary.c_str(), folder_fd, file.name.c_str()) != 0) {
+        Fail(file.named, std::strerror(errno));
+      }
+    } catch (const Error&) {
+      Drop(i);
+      throw;
     }
     ++renamed_;
     folders.insert(file.folder.get());

@@ -48,9 +48,19 @@ enum class Links {
   kReplace,   // nothing followed: the new file replaces the link itself
 };
 
+// Where a batch holds a file until it commits.
+enum class Temporaries {
+  kNamed, // a hidden file beside the target, one descriptor for the folder
+  // A file without a name (O_TMPFILE), held open until the commit links it at its name: no name
+  // made and dropped, no stat of the target, nothing left behind by a killed run. Each holds a
+  // descriptor; past the process's allowance (its limit less a reserve) and where the folder's
+  // file system has no such files, a write takes a named one. With Links::kReplace only.
+  kUnnamed,
+};
+
 class WholeFileBatch {
 public:
-  explicit WholeFileBatch(Links links = Links::kFollowOwn);
+  explicit WholeFileBatch(Links links = Links::kFollowOwn, Temporaries temporaries = Temporaries::kNamed);
   ~WholeFileBatch();
   WholeFileBatch(const WholeFileBatch&) = delete;
   WholeFileBatch& operator=(const WholeFileBatch&) = delete;
@@ -67,6 +77,7 @@ public:
 
   struct Pending {
     std::shared_ptr<OpenFolder> folder;
+    int unnamed = -1;      // the open file without a name, or -1 for a named temporary
     std::string temporary; // names within the folder
     std::string name;
     std::filesystem::path target; // symbolic links already followed
@@ -76,7 +87,13 @@ public:
 private:
   friend void WriteWholeFile(const std::filesystem::path&, std::span<const std::uint8_t>);
   friend class WrittenFolders;
+  bool WriteUnnamed(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+  const std::shared_ptr<OpenFolder>& FolderFor(const std::filesystem::path& folder,
+                                               const std::filesystem::path& named);
+  void Sync();
+  void Drop(std::size_t from);
   Links links_;
+  Temporaries temporaries_;
   std::vector<Pending> pending_;
   std::map<std::filesystem::path, std::shared_ptr<OpenFolder>> folders_;
   std::size_t renamed_ = 0;

@@ -416,6 +416,35 @@ TEST(CairoSurface, DrawingThatWaitsEndsAsDrawingAtOnce) {
   EXPECT_GT(Ink(waited).size(), 1000u);
 }
 
+// The pixels lent for a file are the picture GetImage copies: rows of one colour, rows drawn on,
+// boxes not yet filled and text; and a picture too large is refused alike.
+TEST(CairoSurface, LentPixelsAreThePictureGetImageCopies) {
+  auto surface = Blank(1500, 900); // 100 x 60
+  surface->SetScaleMode(platform::kUnitPixels);
+  surface->FillBox(0, 10, 99, 19, 0xFF); // whole rows: kept as their colour
+  surface->FillBox(20, 30, 40, 55, 0);   // part rows
+  surface->SetCurrentX(50);
+  surface->SetCurrentY(30);
+  surface->Print(u"Ag");
+  surface->FillBox(60, 25, 62, 59, 0xFF00); // waits for a flush
+  Image lent{};
+  surface->LendPixels([&](const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride) {
+    lent.width = width, lent.height = height;
+    for (int y = 0; y < height; ++y)
+      lent.pixels.insert(lent.pixels.end(), pixels + y * stride, pixels + y * stride + width);
+  });
+  const Image copied = surface->GetImage();
+  ASSERT_EQ(copied.pixels.size(), 6000u);
+  EXPECT_EQ(lent.width, copied.width);
+  EXPECT_EQ(lent.height, copied.height);
+  EXPECT_TRUE(lent.pixels == copied.pixels);
+  EXPECT_TRUE(surface->GetImage().pixels == copied.pixels);
+
+  auto huge = Blank(15.0 * (1 << 13), 15.0 * (1 << 12)); // 2^25 pixels
+  EXPECT_THROW(huge->GetImage(), Error);
+  EXPECT_THROW(huge->LendPixels([](const std::uint32_t*, int, int, std::ptrdiff_t) {}), Error);
+}
+
 TEST(CairoSurface, PicturesPastCairosSideLimitDrawWhole) {
   constexpr int kWide = 40000;
   auto surface = Blank(kWide * 15.0, 600);

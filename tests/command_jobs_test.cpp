@@ -649,6 +649,52 @@ TEST_F(CommandJobs, ABatchOverSeveralWindowsReportsEveryLineInItsOrder) {
   EXPECT_EQ(Count(stopped.out, "\n"), 500);
 }
 
+// Given no more than a style and the lines, one worker builds every line on one control: each
+// picture must still be what a new control draws (a single run), whatever the line before it was:
+// longer or shorter, rejected, another style (numbers as printed), an add-on or none.
+TEST_F(CommandJobs, OneControlForEveryLineDrawsWhatANewControlDraws) {
+  struct Row {
+    std::vector<std::string> style; // as the batch and a single run take it
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {{"-s", "EAN13"},
+       {"400638133393", "12345", "40063813339312", "978030640615", "97803064061512345", "400638133393"}},
+      {{"--number"},
+       {"4006381333931", "96385074", "036000291452", "4006381333932", "10012345678902", "978-0-306-40615-7",
+        "01234565", "4006381333931+12"}},
+      {{"-s", "Code 128"}, {"1234567890123456789012345678901234567890", "A", "\xC3\xA9", "Lot 42", "12"}},
+      // No style: the input alone is set, and an input equal to the last would not rebuild.
+      {{"-q"}, {"AB", "AB", "LONGER TEXT", "AB", "\xC3\xA9", "AB"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.style.back());
+    WriteLines(File("in.txt"), row.lines);
+    const std::filesystem::path out = File("reused-" + std::to_string(&row - rows));
+    std::filesystem::create_directories(out);
+    std::vector<std::string> args = {"--batch", File("in.txt"), "--jobs",
+                                     "1",       "-o",           (out / "{n}.png").string()};
+    args.insert(args.end(), row.style.begin(), row.style.end());
+    EXPECT_EQ(testing::RunQuorvel(args).status, 1);
+    for (std::size_t i = 0; i < row.lines.size(); ++i) {
+      SCOPED_TRACE(row.lines[i]);
+      std::filesystem::remove(File("single.png"));
+      std::vector<std::string> single = row.style;
+      if (single.front() == "--number")
+        single.push_back(row.lines[i]);
+      else
+        single.insert(single.end(), {"-d", row.lines[i]});
+      single.insert(single.end(), {"-o", File("single.png")});
+      const int status = testing::RunQuorvel(single).status;
+      const std::filesystem::path batch_file = out / (std::to_string(i + 1) + ".png");
+      ASSERT_EQ(std::filesystem::exists(batch_file), status == 0);
+      if (status == 0) {
+        EXPECT_TRUE(Bytes(batch_file.string()) == Bytes(File("single.png")));
+      }
+    }
+  }
+}
+
 TEST_F(CommandJobs, AFailureInALaterWindowTakesBackTheFilesOfTheWindowsBefore) {
   namespace fs = std::filesystem;
   struct Row {

@@ -266,5 +266,105 @@ TEST(WholeFile, ACommitThatFailsSaysHowManyFilesAreInPlace) {
   EXPECT_EQ(Read(folder / "1.png"), "one");
 }
 
+// A batch of either kind of temporary: no name changes before the commit; then an old file keeps
+// its permissions, a link is replaced and not followed, a new file takes the usual mode, and no
+// temporary is left. A batch dropped changes nothing.
+TEST(WholeFile, BothKindsOfTemporaryAppearOnlyWhenTheBatchCommits) {
+  using platform::Temporaries;
+  for (const Temporaries kind : {Temporaries::kNamed, Temporaries::kUnnamed}) {
+    SCOPED_TRACE(kind == Temporaries::kNamed ? "named" : "unnamed");
+    Folder folder;
+    std::ofstream(folder / "old.png") << "old";
+    ::chmod((folder / "old.png").c_str(), 0604);
+    std::ofstream(folder / "elsewhere") << "kept";
+    fs::create_symlink("elsewhere", folder / "link.png");
+    const auto before = folder.Names();
+    const auto write_all = [&] {
+      for (const char* name : {"old.png", "link.png", "new.png"})
+        Write(folder / name, std::string("new ") + name);
+    };
+    {
+      platform::WholeFileBatch dropped(platform::Links::kReplace, kind);
+      write_all();
+    }
+    EXPECT_EQ(folder.Names(), before);
+    EXPECT_EQ(Read(folder / "old.png"), "old");
+
+    platform::WholeFileBatch batch(platform::Links::kReplace, kind);
+    write_all();
+    if (kind == Temporaries::kUnnamed) {
+      EXPECT_EQ(folder.Names(), before); // not even a temporary
+    }
+    EXPECT_EQ(Read(folder / "old.png"), "old");
+    batch.Commit();
+    EXPECT_EQ(batch.Renamed(), 3u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"elsewhere", "link.png", "new.png", "old.png"}));
+    EXPECT_EQ(Read(folder / "old.png"), "new old.png");
+    EXPECT_EQ(ModeOf(folder / "old.png"), 0604u);
+    EXPECT_FALSE(fs::is_symlink(folder / "link.png"));
+    EXPECT_EQ(Read(folder / "link.png"), "new link.png");
+    EXPECT_EQ(Read(folder / "elsewhere"), "kept");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(folder / "new.png"), 0666u & ~mask);
+  }
+}
+
+// An unnamed file meets a directory made at its name after the write: the commit stops there as
+// a named one does, naming what is in the way, with no temporary left.
+TEST(WholeFile, AnUnnamedFileRefusesADirectoryAtItsNameAtTheCommit) {
+  Folder folder;
+  {
+    platform::WholeFileBatch batch(platform::Links::kReplace, platform::Temporaries::kUnnamed);
+    Write(folder / "1.png", "one");
+    Write(folder / "2.png", "two");
+    Write(folder / "3.png", "three");
+    fs::create_directory(folder / "2.png");
+    try {
+      batch.Commit();
+      ADD_FAILURE() << "committed";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("2.png\": it is a directory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(batch.Renamed(), 1u);
+  }
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"1.png", "2.png"}));
+  EXPECT_TRUE(fs::is_directory(folder / "2.png"));
+  EXPECT_EQ(Read(folder / "1.png"), "one");
+}
+
+// Unnamed temporaries hold a descriptor each until the commit: past what the process's limit
+// leaves them, a batch takes named ones, and every file still comes whole.
+TEST(WholeFile, UnnamedTemporariesGiveWayToNamedOnesWhenDescriptorsRunShort) {
+  Folder folder;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const auto open_descriptors = [] {
+      return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    // Room for 10 unnamed temporaries beyond the 256 left to the rest of the process.
+    const rlimit limit{266, 266};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(4);
+    const auto before = open_descriptors();
+    try {
+      platform::WholeFileBatch batch(platform::Links::kReplace, platform::Temporaries::kUnnamed);
+      for (int i = 0; i < 50; ++i)
+        Write(folder / (std::to_string(i) + ".png"), "picture " + std::to_string(i));
+      if (open_descriptors() > before + 11) ::_exit(5); // the folder's and 10 files'
+      batch.Commit();
+    } catch (const Error&) {
+      ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: an Error; 4: no limit set; 5: a descriptor for every file";
+  ASSERT_EQ(folder.Names().size(), 50u); // no temporary left
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(Read(folder / (std::to_string(i) + ".png")), "picture " + std::to_string(i));
+}
+
 } // namespace
 } // namespace quorvel

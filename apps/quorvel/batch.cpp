@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,15 @@ void KeepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
+}
+
+// Each worker holds its chunk's files open until they are synced, and those of the chunks still
+// committing: the soft limit of 1,024 descriptors would not hold them for every processor.
+void AllowDescriptorsUpToTheHardLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 } // namespace
@@ -130,6 +140,7 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   const bool bar = progress && (total > 1 || !state.ended);
 
   KeepFreedMemory();
+  AllowDescriptorsUpToTheHardLimit();
   const unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
   const std::size_t workers_wanted =
       std::max<std::size_t>(1, state.ended ? std::min<std::size_t>(jobs, state.published) : jobs);

@@ -7,6 +7,7 @@
 #include "platform/error.h"
 
 #include <iostream>
+#include <string_view>
 
 namespace quorvel::apps::batch {
 
@@ -16,6 +17,12 @@ namespace {
 // this cannot be drawn within the picture's longest side at a pixel a module, so it is refused by
 // its length before it costs the encoder and the memory of its modules.
 constexpr std::size_t kLongestLine = static_cast<std::size_t>(platform::kPictureSideLimit) * 2 / 11;
+
+// Up to the last '/', as the folder's check takes it.
+std::string_view FolderPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+}
 
 } // namespace
 
@@ -84,7 +91,17 @@ void Names::Name(BatchLine& line) {
       throw Error("--output: lines " + std::to_string(at->second.line) + " and " +
                   std::to_string(line.number) + " would both write \"" + Shortened(line.output) +
                   "\"; put {n} in the name");
-  CheckOutputPath("--output", line.output);
+  CheckOutputFile("--output", line.output);
+  // The lines of a window mostly share one folder: it is checked once for them.
+  const std::string_view folder = FolderPart(line.output);
+  if (!checked_folders_.contains(folder)) {
+    CheckOutputFolder("--output", line.output);
+    checked_folders_.emplace(folder);
+  }
+}
+
+void Names::StartWindow() {
+  checked_folders_.clear();
 }
 
 void Names::Written(const BatchLine& line) {

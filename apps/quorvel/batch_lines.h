@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <fstream>
 #include <istream>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,6 +49,8 @@ public:
   // As a single run would: an unknown field or format, two lines on one name, a path that
   // cannot be written.
   void Name(BatchLine& line);
+  // The folders are checked again for the lines named from now on.
+  void StartWindow();
 
   // The line's file was written; lines come in their order.
   void Written(const BatchLine& line);
@@ -70,6 +73,7 @@ private:
   bool by_number_ = false, by_line_ = false;
   std::vector<std::pair<std::size_t, std::size_t>> runs_; // first and last of each
   std::unordered_map<std::string, Seen> seen_;
+  std::set<std::string, std::less<>> checked_folders_; // in this window
 };
 
 } // namespace quorvel::apps::batch

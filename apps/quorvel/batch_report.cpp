@@ -124,7 +124,12 @@ int TakeBack(const State& state, const Names& names, std::ostream& err) {
       return;
     }
     if (++kept <= kNamed)
-      not_removed += (kept == 1 ? "" : ", ") + ("\"" + Shortened(name) + "\" (") + why + ")";
+      not_removed.append(kept == 1 ? "" : ", ")
+          .append("\"")
+          .append(Shortened(name))
+          .append("\" (")
+          .append(why)
+          .append(")");
   });
   err << "quorvel: " << state.failure << "; the batch stopped";
   if (removed) err << " and removed the " << removed << " files it had written";

@@ -45,7 +45,21 @@ Outcome BuildLine(const CommandOptions& options, Session& session, const BatchLi
   return outcome;
 }
 
+// Whether a control may build one line after another: see Worker::session_.
+bool ControlServesEveryLine(const CommandOptions& options) {
+  const bool only_style_and_input =
+      options.steps.size() == 1 && options.steps.front().kind == Step::kStyleAndInput;
+  const bool picture_from_pixels =
+      options.output.empty() || AskedPictureFormat(options, options.output) == platform::PictureFormat::kPng;
+  return only_style_and_input && options.load.empty() && !options.demo && !options.width && !options.height &&
+         !options.gs1 && !options.gs1_lines && !options.dump && !options.copy && options.print.file.empty() &&
+         picture_from_pixels;
+}
+
 } // namespace
+
+Worker::Worker(const CommandOptions& options, State& state)
+    : options_(options), state_(state), reusable_(ControlServesEveryLine(options)) {}
 
 void State::Fail(const std::string& message) {
   const std::lock_guard hold(lock);
@@ -70,6 +84,7 @@ void State::Settle(std::size_t i) {
 WindowReader::Window WindowReader::Read(std::size_t from, bool first) {
   std::size_t count = 0;
   BatchLine line;
+  names_.StartWindow();
   try {
     while (count < kWindow && lines_.Next(line)) {
       try {
@@ -125,10 +140,19 @@ void Worker::Run() {
 
 void Worker::Make(Slot& item) {
   try {
-    if (!chunk_) chunk_ = std::make_unique<platform::WholeFileBatch>(platform::Links::kReplace);
-    session_ = std::make_unique<Session>(options_);
+    if (!chunk_)
+      chunk_ = std::make_unique<platform::WholeFileBatch>(platform::Links::kReplace,
+                                                          platform::Temporaries::kUnnamed);
+    // Input and style set together rebuild whatever the control held; an input alone that equals
+    // the last would not.
+    const bool styled = !options_.style.empty() || options_.number_lines;
+    if (session_ && reusable_ && styled)
+      session_->ReturnToNewExtent();
+    else
+      session_ = std::make_unique<Session>(options_);
     item.outcome = BuildLine(options_, *session_, item.line);
   } catch (const std::exception& e) {
+    session_.reset();
     state_.Fail("line " + std::to_string(item.line.number) + ": " + e.what());
   }
   if (item.outcome.written) in_chunk_.push_back(item.line.output);
@@ -138,9 +162,12 @@ void Worker::Make(Slot& item) {
 void Worker::Commit() {
   if (!chunk_) return;
   chunk_->Seal();
-  if (committing_.joinable()) committing_.join();
-  committing_ =
-      std::thread([&state = state_, files = std::move(chunk_), written = std::move(in_chunk_)]() mutable {
+  while (committing_.size() >= kChunksCommitting) {
+    committing_.front().join();
+    committing_.pop_front();
+  }
+  committing_.emplace_back(
+      [&state = state_, files = std::move(chunk_), written = std::move(in_chunk_)]() mutable {
         try {
           files->Commit();
           const std::lock_guard hold(state.lock);
@@ -167,7 +194,9 @@ void Worker::Finish() {
     if (failed) std::move(in_chunk_.begin(), in_chunk_.end(), std::back_inserter(state_.uncommitted));
   }
   if (!failed) Commit();
-  if (committing_.joinable()) committing_.join();
+  for (std::thread& committing : committing_)
+    committing.join();
+  committing_.clear();
 }
 
 } // namespace quorvel::apps::batch

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -27,6 +28,10 @@ constexpr std::size_t kWindow = 1024;
 // Each worker's files appear a chunk at a time, with one sync for the chunk: few syncs, and a
 // bounded count of temporaries however long the batch.
 constexpr std::size_t kFilesPerChunk = 256;
+
+// A worker's chunks being synced and put in place while it makes the next: the sync of one can
+// wait for the disk while the one before is put in place.
+constexpr std::size_t kChunksCommitting = 2;
 
 // The reporter is woken when this many lines wait for it: a wake for each line would cost a
 // one-worker batch a context switch a line.
@@ -111,10 +116,10 @@ private:
 
 // One worker: takes the next line, builds it on a control of its own and writes its file into
 // its open chunk. A full chunk is synced and put in place on a thread of its own while the next
-// one is made.
+// ones are made.
 class Worker {
 public:
-  Worker(const CommandOptions& options, State& state) : options_(options), state_(state) {}
+  Worker(const CommandOptions& options, State& state);
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
@@ -124,18 +129,24 @@ public:
 
 private:
   void Make(Slot& item);
-  // Hands the open chunk to the committing thread, once the chunk before it is in place.
+  // Hands the open chunk to a committing thread of its own, once no more than
+  // kChunksCommitting - 1 chunks before it are still being committed.
   void Commit();
   void Finish();
 
   const CommandOptions& options_;
   State& state_;
-  // A new control for every line, as a control that built the line before can differ (a turned
-  // one comes back at another extent).
+  // A control that built the line before can differ from a new one (a turned one comes back at
+  // another extent, a setting applied again may act on the last line's input, a dump shows the
+  // last valid input): a new control for every line, but where the command gives no more than a
+  // style and the lines, and no dump or vector picture. The control is then the same but for
+  // its extent, which goes back to the new control's, and its input and style, which every line
+  // sets with one rebuild that clears and redraws all the rest.
   std::unique_ptr<Session> session_;
+  const bool reusable_;
   std::unique_ptr<platform::WholeFileBatch> chunk_;
   std::vector<std::string> in_chunk_;
-  std::thread committing_;
+  std::deque<std::thread> committing_; // the oldest first
 };
 
 // The reporting thread: reads the next window when the ring has room for it, and reports each

@@ -1,6 +1,8 @@
 #include "apps/quorvel/outputs.h"
 
+#include "headless/cairo_surface.h"
 #include "headless/png.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
 
 #include <CLI/CLI.hpp>
@@ -20,12 +22,22 @@ platform::PictureFormat PictureFormatFor(const CommandOptions& options, const st
 }
 
 void CheckOutputPath(const std::string& option, const std::filesystem::path& path) {
+  CheckOutputFile(option, path);
+  CheckOutputFolder(option, path);
+}
+
+void CheckOutputFile(const std::string& option, const std::filesystem::path& path) {
   namespace fs = std::filesystem;
-  const std::string shown = Shortened(path.string());
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (fs::exists(status) && !fs::is_regular_file(status))
-    throw Error(option + ": \"" + shown + "\" is not a regular file; nothing was written");
+    throw Error(option + ": \"" + Shortened(path.string()) + "\" is not a regular file; nothing was written");
+}
+
+void CheckOutputFolder(const std::string& option, const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  const std::string shown = Shortened(path.string());
+  std::error_code error;
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (!fs::is_directory(folder, error))
     throw Error(option + ": there is no folder \"" + Shortened(folder.string()) + "\" for \"" + shown +
@@ -49,7 +61,23 @@ void CheckDistinct(const std::vector<std::pair<std::string, std::string>>& optio
 void WritePicture(Session& session, platform::PictureFormat format, const std::filesystem::path& path,
                   double dpi) {
   if (format == platform::PictureFormat::kPng) {
-    platform::WritePng(*session.Control().Picture(), path, dpi);
+    // The surface's own pixels are encoded where it holds them: a copy for each picture would cost
+    // a batch of small pictures about a twentieth of its time.
+    const auto* surface =
+        dynamic_cast<const platform::CairoSurface*>(&session.Control().Host().ControlSurface());
+    if (!surface || !session.Control().ValidInput()) {
+      platform::WritePng(*session.Control().Picture(), path, dpi);
+      return;
+    }
+    std::vector<std::uint8_t> bytes;
+    surface->LendPixels([&](const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride) {
+      try {
+        bytes = platform::EncodePng(pixels, width, height, stride, dpi);
+      } catch (const Error& error) {
+        throw Error("cannot write \"" + path.string() + "\": " + error.what());
+      }
+    });
+    platform::WriteWholeFile(path, bytes);
   } else {
     platform::WriteVectorPicture(session.Drawing(), format, path, 72.0 / dpi);
   }

@@ -19,6 +19,10 @@ platform::PictureFormat PictureFormatFor(const CommandOptions& options, const st
 // A file that can be written: its folder is there and writable, and it is no folder, device or
 // pipe; else a quorvel::Error naming the option and the path.
 void CheckOutputPath(const std::string& option, const std::filesystem::path& path);
+// Its two halves, for a batch that checks each folder once for many files: the file is no
+// folder, device or pipe; its folder is there and writable.
+void CheckOutputFile(const std::string& option, const std::filesystem::path& path);
+void CheckOutputFolder(const std::string& option, const std::filesystem::path& path);
 
 // No two of the options name the same file (empty paths are left out).
 void CheckDistinct(const std::vector<std::pair<std::string, std::string>>& options_and_paths);

@@ -126,6 +126,16 @@ void Session::Build(const std::optional<std::string>& input, const std::string& 
   }
 }
 
+void Session::ReturnToNewExtent() {
+  if (host_->Width() == shown_width_ && host_->Height() == shown_height_) return;
+  // The next rebuild clears the picture before it draws: cleared now, nothing is kept through the
+  // resize.
+  host_->Attach(nullptr);
+  host_->ControlSurface().Clear();
+  host_->ResizeControl(shown_width_, shown_height_);
+  host_->Attach(control_.get());
+}
+
 void Session::ChangeInput(const std::string& input) {
   control_->SetBarCodeInput(platform::FromUtf8(input));
 }

@@ -35,6 +35,11 @@ public:
   // each line on a new control).
   void ChangeInput(const std::string& input);
 
+  // Back to the extent the control had when new, without a drawing: the next Build's input and
+  // style then start from it. (A Build that finds another extent resizes, and the control draws
+  // the old input once more first.)
+  void ReturnToNewExtent();
+
   BarCode& Control() { return *control_; }
   const platform::DrawingRecord& Drawing() const { return drawing_; }
   // What the loaded store held that no door would write (a value outside its constants), each
