@@ -248,6 +248,31 @@ int LinkUnnamed(int fd, int folder_fd, const char* name) {
   return ::linkat(AT_FDCWD, proc.c_str(), folder_fd, name, AT_SYMLINK_FOLLOW);
 }
 
+// A new file written without a name, synced, and linked at its free name: no temporary to make,
+// reopen, rename or leave behind. False where the folder's file system has no unnamed files or
+// the name was taken meanwhile; the caller then writes a named temporary.
+bool WriteNewUnnamed(const std::filesystem::path& named, const Target& target,
+                     std::span<const std::uint8_t> bytes) {
+  static std::atomic<bool> unsupported{false};
+  if (unsupported.load(std::memory_order_relaxed)) return false;
+  // Its permissions are a new file's, umask and a default ACL applied as the file system does.
+  const int fd = ::openat(target.folder->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      unsupported.store(true, std::memory_order_relaxed);
+      return false;
+    }
+    Fail(named, std::strerror(errno));
+  }
+  int error_number = WriteAll(fd, bytes);
+  if (error_number == 0 && ::fsync(fd) != 0) error_number = errno;
+  if (error_number == 0 && LinkUnnamed(fd, target.folder->fd, target.name.c_str()) != 0) error_number = errno;
+  ::close(fd);
+  if (error_number == EEXIST) return false;
+  if (error_number != 0) Fail(named, std::strerror(error_number));
+  return true;
+}
+
 // An unnamed file over a name already there: it takes the old file's owner and permissions (a
 // link is replaced as it is; anything else is refused), and comes to the name by a rename.
 void ReplaceWithUnnamed(const WholeFileBatch::Pending& file) {
@@ -321,6 +346,11 @@ void WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint
         {target.folder, -1, WriteTemporary(path, target, bytes, false), target.name, target.path, path});
     return;
   }
+  RemoveAbandonedTemporaries(*target.folder);
+  if (!target.existing && WriteNewUnnamed(path, target, bytes)) {
+    SyncFolder(*target.folder);
+    return;
+  }
   const std::string temporary = WriteTemporary(path, target, bytes, true);
   // Onto the name: a link put there meanwhile is replaced, not followed.
   if (::renameat(target.folder->fd, temporary.c_str(), target.folder->fd, target.name.c_str()) != 0) {
@@ -344,7 +374,7 @@ std::size_t RemoveAbandonedTemporaries(const std::filesystem::path& folder) {
 }
 
 WholeFileBatch::WholeFileBatch(Links links, Temporaries temporaries)
-    : links_(links), temporaries_(links == Links::kReplace ? temporaries : Temporaries::kNamed) {
+    : links_(links), temporaries_(temporaries) {
   if (open_batch) throw Error("a batch of file writes is already open");
   open_batch = this;
 }
@@ -391,9 +421,19 @@ const std::shared_ptr<OpenFolder>& WholeFileBatch::FolderFor(const std::filesyst
 // False where the write takes a named temporary instead: no descriptor left to hold, or a file
 // system without unnamed files.
 bool WholeFileBatch::WriteUnnamed(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path file_name = path.filename();
-  if (file_name.empty() || file_name == "." || file_name == "..") return false; // refused as named
-  const std::shared_ptr<OpenFolder>& folder = FolderFor(FolderOf(path), path);
+  std::filesystem::path file_name;
+  std::shared_ptr<OpenFolder> folder;
+  if (links_ == Links::kFollowOwn) {
+    // This user's links followed to their file, others' refused, as a named write does.
+    Target target = ResolveTarget(path, true, &folders_);
+    RemoveAbandonedTemporaries(*target.folder);
+    file_name = target.name;
+    folder = std::move(target.folder);
+  } else {
+    file_name = path.filename();
+    if (file_name.empty() || file_name == "." || file_name == "..") return false; // refused as named
+    folder = FolderFor(FolderOf(path), path);
+  }
   if (!folder->has_unnamed) return false;
   // A name the folder cannot hold fails at its write, as a named temporary would, not at the
   // commit after later files.

@@ -54,7 +54,7 @@ enum class Temporaries {
   // A file without a name (O_TMPFILE), held open until the commit links it at its name: no name
   // made and dropped, no stat of the target, nothing left behind by a killed run. Each holds a
   // descriptor; past the process's allowance (its limit less a reserve) and where the folder's
-  // file system has no such files, a write takes a named one. With Links::kReplace only.
+  // file system has no such files, a write takes a named one.
   kUnnamed,
 };
 

@@ -57,24 +57,45 @@ mode_t ModeOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
+// A write alone, and one in a batch that follows this user's links with each kind of temporary.
+enum class Way { kAlone, kNamedInBatch, kUnnamedInBatch };
+constexpr Way kWays[] = {Way::kAlone, Way::kNamedInBatch, Way::kUnnamedInBatch};
+
+void WriteBy(Way way, const fs::path& path, std::string_view text) {
+  if (way == Way::kAlone) return Write(path, text);
+  platform::WholeFileBatch batch(platform::Links::kFollowOwn, way == Way::kNamedInBatch
+                                                                  ? platform::Temporaries::kNamed
+                                                                  : platform::Temporaries::kUnnamed);
+  Write(path, text);
+  batch.Commit();
+}
+
 TEST(WholeFile, WritesThroughALinkAndKeepsTheTargetsPermissions) {
-  Folder folder;
-  const fs::path target = folder / "form.json";
-  std::ofstream(target) << "old";
-  ::chmod(target.c_str(), 0600);
-  fs::create_symlink("form.json", folder / "link.json");
+  for (const Way way : kWays) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Folder folder;
+    const fs::path target = folder / "form.json";
+    std::ofstream(target) << "old";
+    ::chmod(target.c_str(), 0600);
+    fs::create_symlink("form.json", folder / "link.json");
 
-  Write(folder / "link.json", "new");
-  EXPECT_TRUE(fs::is_symlink(folder / "link.json"));
-  EXPECT_EQ(Read(target), "new");
-  EXPECT_EQ(ModeOf(target), 0600u);
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"form.json", "link.json"}));
+    WriteBy(way, folder / "link.json", "new");
+    EXPECT_TRUE(fs::is_symlink(folder / "link.json"));
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(ModeOf(target), 0600u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"form.json", "link.json"}));
 
-  // A link to a file not there yet makes that file.
-  fs::create_symlink("later.json", folder / "dangling.json");
-  Write(folder / "dangling.json", "made");
-  EXPECT_EQ(Read(folder / "later.json"), "made");
-  EXPECT_TRUE(fs::is_symlink(folder / "dangling.json"));
+    // A link to a file not there yet makes that file, with a new file's permissions.
+    fs::create_symlink("later.json", folder / "dangling.json");
+    WriteBy(way, folder / "dangling.json", "made");
+    EXPECT_EQ(Read(folder / "later.json"), "made");
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling.json"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(folder / "later.json"), 0666u & ~mask);
+    EXPECT_EQ(folder.Names(),
+              (std::vector<std::string>{"dangling.json", "form.json", "later.json", "link.json"}));
+  }
 }
 
 // A link planted by another user, dangling or not, could name any file this user may write.
@@ -82,19 +103,22 @@ TEST(WholeFile, ALinkOfAnotherUserIsNotWrittenThrough) {
   if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
   Folder folder;
   std::ofstream(folder / "victim") << "kept";
-  for (const char* aim : {"victim", "not-there"}) {
-    SCOPED_TRACE(aim);
-    fs::remove(folder / "out.png");
-    fs::create_symlink(aim, folder / "out.png");
-    ASSERT_EQ(::lchown((folder / "out.png").c_str(), 65534, 65534), 0);
-    try {
-      Write(folder / "out.png", "redirected");
-      ADD_FAILURE() << "written through";
-    } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find("a symbolic link of another user"), std::string::npos) << e.what();
+  for (const Way way : kWays) {
+    for (const char* aim : {"victim", "not-there"}) {
+      SCOPED_TRACE(std::string(aim) + " " + std::to_string(static_cast<int>(way)));
+      fs::remove(folder / "out.png");
+      fs::create_symlink(aim, folder / "out.png");
+      ASSERT_EQ(::lchown((folder / "out.png").c_str(), 65534, 65534), 0);
+      try {
+        WriteBy(way, folder / "out.png", "redirected");
+        ADD_FAILURE() << "written through";
+      } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("a symbolic link of another user"), std::string::npos)
+            << e.what();
+      }
+      EXPECT_EQ(Read(folder / "victim"), "kept");
+      EXPECT_FALSE(fs::exists(folder / "not-there"));
     }
-    EXPECT_EQ(Read(folder / "victim"), "kept");
-    EXPECT_FALSE(fs::exists(folder / "not-there"));
   }
   // A batch that follows no link replaces it with the file.
   platform::WholeFileBatch batch(platform::Links::kReplace);

@@ -267,7 +267,7 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
     bounds = std::make_shared<BoundsSurface>(printer);
   }
   // Its files appear together or not at all: a failing later one takes the earlier ones back.
-  platform::WholeFileBatch files;
+  platform::WholeFileBatch files(platform::Links::kFollowOwn, platform::Temporaries::kUnnamed);
   Session session(options, bounds);
   if (!options.quiet)
     for (const std::string& warning : session.LoadWarnings())

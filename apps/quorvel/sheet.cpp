@@ -277,7 +277,8 @@ int RunSheet(const CommandOptions& options, std::ostream& out, std::ostream& err
                          static_cast<float>(printer->ScaleY(y, platform::kUnitMillimeters, mode)));
     ++placed;
   }
-  platform::WholeFileBatch files; // the store and the sheet appear together
+  // The store and the sheet appear together.
+  platform::WholeFileBatch files(platform::Links::kFollowOwn, platform::Temporaries::kUnnamed);
   if (!options.save.empty()) {
     platform::JsonPropertyStore store(options.save);
     session.Control().WriteProperties(store);
