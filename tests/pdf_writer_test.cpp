@@ -3,6 +3,7 @@
 #include "control/barcode.h"
 #include "headless/printer_surface.h"
 #include "support/cairo_control.h"
+#include "support/temp_folder.h"
 #include "support/u16.h"
 
 #include <algorithm>
@@ -25,15 +26,7 @@ using platform::PageSetup;
 using platform::PrinterSurface;
 using platform::PrintTarget;
 
-struct Folder {
-  Folder() {
-    path = fs::temp_directory_path() / ("quorvel-pdf-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(path);
-  }
-  ~Folder() { fs::remove_all(path); }
-  fs::path path;
-};
+using Folder = testing::TempFolder;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 #include "headless/png.h"
 #include "headless/printer_surface.h"
 #include "platform/error.h"
+#include "support/temp_folder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,21 +26,7 @@ using platform::PrintTarget;
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
-struct TempFolder {
-  TempFolder() {
-    path = fs::temp_directory_path() / ("quorvel-printer-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(path);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  std::vector<fs::path> Entries() const {
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(path))
-      entries.push_back(entry.path().filename());
-    return entries;
-  }
-  fs::path path;
-};
+using testing::TempFolder;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
