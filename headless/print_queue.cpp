@@ -1,5 +1,6 @@
 #include "headless/print_queue.h"
 
+#include "core/units.h"
 #include "platform/error.h"
 
 #include <chrono>
@@ -74,7 +75,6 @@ const CupsLibrary& Cups() {
 constexpr auto kFollowJob = std::chrono::seconds(30);
 constexpr auto kPollJob = std::chrono::milliseconds(100);
 constexpr int kHundredthsPerMillimetre = 100;
-constexpr double kMillimetresPerInch = 25.4;
 
 class Destinations {
 public:

@@ -1,6 +1,7 @@
 #include "headless/printer_surface.h"
 
 #include "core/text.h"
+#include "core/units.h"
 #include "headless/cairo_support.h"
 #include "headless/pdf_writer.h"
 #include "headless/png.h"
@@ -39,9 +40,6 @@ namespace {
 
 constexpr double kVectorDotsPerInch = 1200;
 constexpr double kRasterDotsPerInch = 300;
-constexpr double kPointsPerInch = 72;
-constexpr double kTwipsPerInch = 1440;
-constexpr double kMillimetresPerInch = 25.4;
 // LOGFONT heights on the printer's device context count pixels of a 96-dpi screen.
 constexpr double kLogicalPixelsPerInch = 96;
 // The control works its printer lengths in single precision; a coordinate that lands this close

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/state.h"
+#include "core/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +25,6 @@ inline WholeDots RoundToWholeDots(double exact_dots) {
   const double whole = std::max(1.0, RoundHalfEven(asked));
   return {asked, whole, std::abs(asked - whole) >= kWholeDotTolerance};
 }
-
-inline constexpr double kMillimetresPerInch = 25.4;
 
 // A module of module_mm at dpi dots per inch, in whole dots; and whole dots back in millimetres.
 inline WholeDots WholeDotsOfMillimetres(double module_mm, double dpi) {

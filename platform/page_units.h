@@ -3,6 +3,7 @@
 // (the Qt one) share it too.
 #pragma once
 
+#include "core/units.h"
 #include "platform/error.h"
 #include "platform/surface.h"
 
@@ -92,8 +93,6 @@ public:
   void AdvanceX(double device) { x_twips_ += device * kTwipsPerInch / dots_per_inch_x_; }
 
 private:
-  static constexpr double kTwipsPerInch = 1440;
-
   static void RequireScale(double size, const std::string& page) {
     if (!std::isfinite(size) || size == 0)
       throw Error("cannot scale " + page + " to " + std::to_string(size));

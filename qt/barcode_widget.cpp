@@ -1,6 +1,7 @@
 #include "qt/barcode_widget.h"
 
 #include "control/properties.h"
+#include "core/units.h"
 #include "headless/cairo_surface.h"
 #include "headless/json_store.h"
 #include "platform/error.h"
@@ -31,8 +32,6 @@ using platform::qt::ToQString;
 using platform::qt::ToU16;
 
 namespace {
-
-constexpr double kTwipsPerInch = 1440;
 
 int Pixels(double twips, double twips_per_pixel) {
   return static_cast<int>(std::clamp(RoundHalfEven(twips / twips_per_pixel), 0.0, 1e5));

@@ -1,6 +1,7 @@
 #include "render/text.h"
 
 #include "core/text.h"
+#include "core/units.h"
 #include "render/bars.h"
 #include "render/font_scope.h"
 #include "render/geometry.h"
@@ -31,8 +32,6 @@ constexpr float kLargestDigitFontPoints = 500.0f;
 constexpr double kFitTolerance = 1e-6;
 // The turned text's heights are pixels of a screen of this many pixels per inch.
 constexpr double kTablePixelsPerInch = 96;
-constexpr double kPointsPerInch = 72;
-constexpr double kTwipsPerInch = 1440;
 
 // A measure in pixels as an int, NaN as none and a huge font's cell at most a 32-bit count.
 int RoundToPixels(double pixels) {

@@ -87,7 +87,7 @@ PrintModule ChooseModule(const PrintRequest& request, const BarCode& control,
   const double dpi = printer.DotsPerInch();
   // A length with its unit counts from what was typed, not from the control's single precision.
   const double exact = request.module && request.module->HasUnit()
-                           ? request.module->Millimetres() / platform::kMillimetresPerInch * dpi
+                           ? request.module->Millimetres() / kMillimetresPerInch * dpi
                            : printer.ScaleX(module, mode, platform::kUnitPixels);
   const auto [dots, whole, changed] = platform::RoundToWholeDots(exact);
   if (!changed) return {asked, {}, {}};

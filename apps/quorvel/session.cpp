@@ -2,6 +2,7 @@
 
 #include "control/properties.h"
 #include "core/text.h"
+#include "core/units.h"
 #include "headless/desktop_clipboard.h"
 #include "headless/json_store.h"
 #include "headless/memory_clipboard.h"
@@ -14,8 +15,6 @@
 namespace quorvel::apps {
 
 namespace {
-
-constexpr double kMillimetresPerInch = 25.4;
 
 void ApplySetting(BarCode& control, const std::string& setting) {
   const std::size_t equals = setting.find('=');

@@ -1,5 +1,6 @@
 #include "qt/host/painter_surface.h"
 
+#include "core/units.h"
 #include "platform/error.h"
 #include "platform/page_units.h"
 #include "platform/turned_fonts.h"
@@ -17,8 +18,6 @@ namespace quorvel::platform::qt {
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440;
-constexpr double kPointsPerInch = 72;
 // LOGFONT heights on a printer's device context count pixels of a 96-dpi screen.
 constexpr double kLogicalPixelsPerInch = 96;
 // The control works its printer lengths in single precision; a coordinate this close below a
