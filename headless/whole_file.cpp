@@ -248,20 +248,23 @@ int LinkUnnamed(int fd, int folder_fd, const char* name) {
   return ::linkat(AT_FDCWD, proc.c_str(), folder_fd, name, AT_SYMLINK_FOLLOW);
 }
 
+// A file without a name in the folder, or -1 with errno; a folder whose file system makes none
+// is marked so.
+int OpenUnnamed(OpenFolder& folder) {
+  // Its permissions are a new file's, umask and a default ACL applied as the file system does.
+  const int fd = ::openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) folder.has_unnamed = false;
+  return fd;
+}
+
 // A new file written without a name, synced, and linked at its free name: no temporary to make,
 // reopen, rename or leave behind. False where the folder's file system has no unnamed files or
 // the name was taken meanwhile; the caller then writes a named temporary.
 bool WriteNewUnnamed(const std::filesystem::path& named, const Target& target,
                      std::span<const std::uint8_t> bytes) {
-  static std::atomic<bool> unsupported{false};
-  if (unsupported.load(std::memory_order_relaxed)) return false;
-  // Its permissions are a new file's, umask and a default ACL applied as the file system does.
-  const int fd = ::openat(target.folder->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = OpenUnnamed(*target.folder);
   if (fd < 0) {
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-      unsupported.store(true, std::memory_order_relaxed);
-      return false;
-    }
+    if (!target.folder->has_unnamed) return false;
     Fail(named, std::strerror(errno));
   }
   int error_number = WriteAll(fd, bytes);
@@ -451,16 +454,11 @@ bool WholeFileBatch::WriteUnnamed(const std::filesystem::path& path, std::span<c
     --unnamed_held;
     return false;
   }
-  // Its permissions are a new file's, umask and a default ACL applied as the file system does.
-  const int fd = ::openat(folder->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = OpenUnnamed(*folder);
   if (fd < 0) {
     const int error_number = errno;
     --unnamed_held;
-    if (error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL) {
-      folder->has_unnamed = false;
-      return false;
-    }
-    if (error_number == EMFILE || error_number == ENFILE) return false;
+    if (!folder->has_unnamed || error_number == EMFILE || error_number == ENFILE) return false;
     Fail(path, std::strerror(error_number));
   }
   if (const int error_number = WriteAll(fd, bytes)) {
