@@ -6,6 +6,7 @@
 #include <quorvel/quorvel.h>
 #include <quorvel/quorvel_c.h>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,13 +53,13 @@ bool MissingSymbol(const quorvel_symbol* symbol, const char* call) {
   return true;
 }
 
-// The C names of the facade's ways out.
+// The facade's advice on a UPC-A number read another way ends its reason; in C it names C's ways
+// out. The input quoted before it is the caller's own text and stays as given.
 std::string InCTerms(std::string text) {
-  for (const auto& [from, to] :
-       {std::pair<std::string, std::string>{"Symbol::FromNumber", "quorvel_symbol_from_number"},
-        {"Symbol::AsControlInput", "quorvel_symbol_new_control_input"}})
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
+  constexpr std::string_view kFacade = "use Symbol::FromNumber, or Symbol::AsControlInput for this reading";
+  constexpr std::string_view kC =
+      "use quorvel_symbol_from_number, or quorvel_symbol_new_control_input for this reading";
+  if (text.ends_with(kFacade)) text.replace(text.size() - kFacade.size(), kFacade.size(), kC);
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <quorvel/quorvel.h>
 #include <quorvel/version.h>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace py = pybind11;
@@ -53,13 +54,13 @@ Symbol Make(const py::object& style, const std::string& data, bool as_control_in
   return symbol;
 }
 
-// The Python names of the facade's ways out.
+// The facade's advice on a UPC-A number read another way ends its reason; in Python it names
+// Python's ways out. The input quoted before it is the caller's own text and stays as given.
 std::string InPythonTerms(std::string text) {
-  for (const auto& [from, to] :
-       {std::pair<std::string, std::string>{"Symbol::FromNumber", "Symbol.from_number"},
-        {"Symbol::AsControlInput", "Symbol(..., as_control_input=True)"}})
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
+  constexpr std::string_view kFacade = "use Symbol::FromNumber, or Symbol::AsControlInput for this reading";
+  constexpr std::string_view kPython =
+      "use Symbol.from_number, or Symbol(..., as_control_input=True) for this reading";
+  if (text.ends_with(kFacade)) text.replace(text.size() - kFacade.size(), kFacade.size(), kPython);
   return text;
 }
 

@@ -153,6 +153,12 @@ static void NumbersAsPrintedDecodeToThemselves(const char* reader) {
   CHECK(quorvel_symbol_save(upc, "c_api_upc.png") == QUORVEL_REJECTED);
   CHECK(Contains(quorvel_last_error(), "quorvel_symbol_new_control_input"));
   quorvel_symbol_free(upc);
+  /* Only the facade's own words are put in C terms, not the caller's input that a reason quotes. */
+  quorvel_symbol* quoted = quorvel_symbol_new("Code 128", "\xE2\x82\xAC Symbol::FromNumber");
+  CHECK(quorvel_symbol_valid(quoted) == 0);
+  CHECK(Contains(quorvel_symbol_reason(quoted), "\xE2\x82\xAC Symbol::FromNumber"));
+  CHECK(!Contains(quorvel_symbol_reason(quoted), "quorvel_symbol_from_number"));
+  quorvel_symbol_free(quoted);
   upc = quorvel_symbol_new_control_input("UPC-A", "036000291452");
   CHECK(quorvel_symbol_valid(upc) == 1);
   CHECK(strcmp(quorvel_symbol_output(upc), "036200000007 91452") == 0);

@@ -188,6 +188,9 @@ def test_twelve_digits_under_upc_a_are_refused_unless_the_controls_reading_is_as
     upc = quorvel.Symbol("UPC-A", "036000291452")
     assert not upc.valid
     assert "Symbol.from_number" in upc.reason and "as_control_input=True" in upc.reason
+    # The caller's input that a reason quotes is left as given.
+    quoted = quorvel.Symbol("Code 128", "€ Symbol::FromNumber")
+    assert not quoted.valid and "€ Symbol::FromNumber" in quoted.reason
     asked = quorvel.Symbol("UPC-A", "036000291452", as_control_input=True)
     assert asked.valid and asked.output == "036200000007 91452"
 
