@@ -91,6 +91,16 @@ void Same(const char* what, const std::string& a, const std::string& b) {
            b.size() > 300 ? "(" + std::to_string(b.size()) + " bytes)" : b);
 }
 
+// The facade's reason as C gives it: its closing advice on a UPC-A number names C's ways out,
+// and nothing else of it changes.
+std::string InCTerms(std::string reason) {
+  constexpr std::string_view kFacade = "use Symbol::FromNumber, or Symbol::AsControlInput for this reading";
+  constexpr std::string_view kC =
+      "use quorvel_symbol_from_number, or quorvel_symbol_new_control_input for this reading";
+  if (reason.ends_with(kFacade)) reason.replace(reason.size() - kFacade.size(), kFacade.size(), kC);
+  return reason;
+}
+
 // C's texts end at their first NUL, so both doors are given that much.
 std::string CText(fuzz::FuzzInput& input) {
   std::string text = input.Text();
@@ -167,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string picture = PictureOf(*symbol);
   Same("the twin's picture", picture, PictureOf(twin));
-  Same("the twin's outputs", symbol->Output() + "|" + symbol->Reason(),
+  Same("the twin's outputs", symbol->Output() + "|" + InCTerms(symbol->Reason()),
        std::string(quorvel_symbol_output(twin)) + "|" + quorvel_symbol_reason(twin));
   // The copy is the store round trip; a copy of the copy shows that it holds.
   const Symbol copy(*symbol);
