@@ -507,8 +507,9 @@ void WholeFileBatch::Commit() {
   committed_ = true;
   // A name made in a folder takes the folder's lock in the kernel, where the threads that wait
   // for it spin: the batches of several threads put their files in place one at a time.
+  // The folders are synced after the lock, as a sync waits for the disk.
   static std::mutex placing;
-  const std::lock_guard one_at_a_time(placing);
+  std::unique_lock one_at_a_time(placing);
   std::set<OpenFolder*> folders;
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Pending& file = pending_[i];
@@ -532,6 +533,7 @@ void WholeFileBatch::Commit() {
     ++renamed_;
     folders.insert(file.folder.get());
   }
+  one_at_a_time.unlock();
   for (OpenFolder* folder : folders)
     SyncFolder(*folder);
 }

@@ -8,10 +8,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvel::apps {
@@ -69,6 +71,25 @@ void AllowDescriptorsUpToTheHardLimit() {
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
   limit.rlim_cur = limit.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// The kernel grows a process's table of descriptors by doubling it, and once the process has
+// threads each growth waits for a grace period of the kernel's (tens of milliseconds) while
+// every thread that opens a file waits with it: a batch filling its chunks grew it five or six
+// times, each stopping all of its workers. It is grown once, before the threads start, to what
+// the workers will hold.
+void GrowDescriptorTable(std::size_t workers) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  constexpr std::size_t kHeldByAWorker = batch::kFilesPerChunk * (batch::kChunksCommitting + 1);
+  constexpr std::size_t kOthers = 64;                 // the folders, the lines, the standard streams
+  constexpr std::size_t kMost = std::size_t{1} << 20; // as the chunks count descriptors
+  const std::size_t wanted =
+      std::min({workers * kHeldByAWorker + kOthers, static_cast<std::size_t>(limit.rlim_cur), kMost});
+  if (wanted < 2) return;
+  // The lowest free descriptor from there on: none in use is touched.
+  const int highest = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(wanted - 1));
+  if (highest >= 0) ::close(highest);
 }
 
 } // namespace
@@ -144,6 +165,7 @@ int RunBatch(const CommandOptions& options, std::ostream& out, std::ostream& err
   const unsigned jobs = options.jobs ? options.jobs : UsableProcessors();
   const std::size_t workers_wanted =
       std::max<std::size_t>(1, state.ended ? std::min<std::size_t>(jobs, state.published) : jobs);
+  GrowDescriptorTable(workers_wanted);
   batch::Reporter reporter(options, state, reader, names, out, err, total, bar);
   std::thread reporting([&] { reporter.Run(); });
   // This thread is the first worker, as a worker thread of its own would start new arenas of
