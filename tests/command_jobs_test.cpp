@@ -754,6 +754,55 @@ TEST_F(CommandJobs, AFailureInALaterWindowTakesBackTheFilesOfTheWindowsBefore) {
   }
 }
 
+TEST_F(CommandJobs, ANameIsRefusedAlikeWhetherLookedUpAloneOrFoundInTheFoldersListing) {
+  namespace fs = std::filesystem;
+  // The first few hundred names of a folder are looked up one by one; later ones are found in
+  // the folder's listing. Everything is in the first window, so a refusal writes nothing.
+  struct Row {
+    std::string name;
+    int line;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"folder", 3, true},
+      {"folder", 600, true},
+      {"link to a folder", 3, true},
+      {"link to a folder", 700, true},
+      {"link to a file", 800, false},
+      {"file", 900, false},
+  };
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 1000; ++i)
+    inputs.push_back("L" + std::to_string(i));
+  WriteLines(File("in.txt"), inputs);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name + " at line " + std::to_string(row.line));
+    const fs::path out = File("out-" + std::to_string(&row - rows));
+    fs::create_directories(out / "elsewhere");
+    const fs::path at = out / (std::to_string(row.line) + ".png");
+    if (row.name == "folder")
+      fs::create_directories(at);
+    else if (row.name == "link to a folder")
+      fs::create_directory_symlink("elsewhere", at);
+    else if (row.name == "link to a file") {
+      std::ofstream(out / "elsewhere" / "old.png") << "old";
+      fs::create_symlink("elsewhere/old.png", at);
+    } else
+      std::ofstream(at) << "old";
+    const Outcome r = testing::RunQuorvel(
+        {"--batch", File("in.txt"), "-s", "Code 128", "--jobs", "2", "-o", (out / "{line}.png").string()});
+    if (row.refused) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_TRUE(Has(r.err, "is not a regular file; nothing was written")) << r.err;
+      EXPECT_FALSE(fs::exists(out / "1.png"));
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+      EXPECT_NE(Bytes(at.string()), "old");
+    }
+  }
+}
+
 TEST_F(CommandJobs, ALabelSheetCarriesEveryBarcodeCentredInItsLabel) {
   if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler) is not installed";
   // 24 labels a page: 30 lines fill one page and start a second.

@@ -6,6 +6,8 @@
 #include "headless/cairo_surface.h"
 #include "platform/error.h"
 
+#include <dirent.h>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -22,6 +24,21 @@ constexpr std::size_t kLongestLine = static_cast<std::size_t>(platform::kPicture
 std::string_view FolderPart(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+}
+
+// Names looked up one by one in a folder before it is listed instead: each lookup of a name not
+// there takes the folder's lock in the kernel, which the workers' links into it take too.
+constexpr std::size_t kNamesLookedUpAlone = 256;
+
+// The entries of a folder that are not plain files (a link or an entry of unknown kind among
+// them), or false where the folder cannot be listed.
+bool ListOthers(const std::filesystem::path& folder, std::unordered_set<std::string>& others) {
+  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return false;
+  while (const dirent* entry = ::readdir(listing))
+    if (entry->d_type != DT_REG) others.emplace(entry->d_name);
+  ::closedir(listing);
+  return true;
 }
 
 } // namespace
@@ -91,13 +108,26 @@ void Names::Name(BatchLine& line) {
       throw Error("--output: lines " + std::to_string(at->second.line) + " and " +
                   std::to_string(line.number) + " would both write \"" + Shortened(line.output) +
                   "\"; put {n} in the name");
-  CheckOutputFile("--output", line.output);
+  CheckFile(line.output);
   // The lines of a window mostly share one folder: it is checked once for them.
   const std::string_view folder = FolderPart(line.output);
   if (!checked_folders_.contains(folder)) {
     CheckOutputFolder("--output", line.output);
     checked_folders_.emplace(folder);
   }
+}
+
+// As CheckOutputFile, but a name a folder's listing shows free or a plain file is not looked up.
+// What comes at a name after the listing is refused when the file is put there.
+void Names::CheckFile(const std::string& output) {
+  const std::filesystem::path path(output);
+  const std::filesystem::path name = path.filename();
+  Listing& listing = listings_[path.parent_path().native()];
+  if (!listing.listed && listing.looked_up++ == kNamesLookedUpAlone)
+    listing.listed = ListOthers(path.parent_path(), listing.others);
+  if (!listing.listed || name.empty() || name == "." || name == ".." ||
+      listing.others.contains(name.native()))
+    CheckOutputFile("--output", output);
 }
 
 void Names::StartWindow() {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -68,12 +69,21 @@ private:
     std::size_t line;
     bool written;
   };
+  // A folder's entries that are not plain files, once it has had many of the names.
+  struct Listing {
+    std::size_t looked_up = 0;
+    bool listed = false;
+    std::unordered_set<std::string> others;
+  };
+  void CheckFile(const std::string& output);
+
   const CommandOptions& options_;
   std::string style_;
   bool by_number_ = false, by_line_ = false;
   std::vector<std::pair<std::size_t, std::size_t>> runs_; // first and last of each
   std::unordered_map<std::string, Seen> seen_;
   std::set<std::string, std::less<>> checked_folders_; // in this window
+  std::unordered_map<std::string, Listing> listings_;  // by folder
 };
 
 } // namespace quorvel::apps::batch
