@@ -1,6 +1,7 @@
 #include "apps/quorvel/command.h"
 
 #include "apps/quorvel/batch.h"
+#include "apps/quorvel/command_line.h"
 #include "apps/quorvel/door.h"
 #include "apps/quorvel/dots.h"
 #include "apps/quorvel/dump.h"
@@ -19,7 +20,7 @@
 #include "platform/error.h"
 #include "symbologies/styles.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -56,64 +57,6 @@ int ListStyles(std::ostream& out) {
   return kAccepted;
 }
 
-struct RawOptions {
-  std::string width, height, dpi, printer_dpi, print_height, print_module, dots, bar_reduction, clean;
-  bool help = false, version = false, list_styles = false, list_printers = false;
-};
-
-void AddOptions(CLI::App& app, CommandOptions& options, RawOptions& raw) {
-  app.set_help_flag();
-  app.add_flag("-h,--help", raw.help);
-  app.add_flag("--version", raw.version);
-  app.add_option("-s,--style", options.style);
-  app.add_option("-d,--data", options.data);
-  // Without a value in a batch: each line is one.
-  app.add_option("--number", options.number)->expected(0, 1);
-  app.add_option("--gs1", options.gs1)->expected(0, 1);
-  app.add_flag("--as-control-input", options.as_control_input);
-  app.add_option("--set", options.settings_given)->allow_extra_args(false);
-  app.add_option("--load", options.load);
-  app.add_option("--save", options.save);
-  app.add_flag("--demo", options.demo);
-  app.add_flag("--list-styles", raw.list_styles);
-  app.add_option("--clean", raw.clean);
-  app.add_flag("--dump", options.dump);
-  app.add_flag("-q,--quiet", options.quiet);
-  app.add_option("-o,--output", options.output);
-  app.add_option("--format", options.format);
-  app.add_option("--width", raw.width);
-  app.add_option("--height", raw.height);
-  app.add_option("--dpi", raw.dpi);
-  app.add_flag("--copy", options.copy);
-  app.add_option("--print", options.print.file);
-  app.add_option("--printer-dpi", raw.printer_dpi);
-  app.add_option("--page", options.print.page);
-  app.add_option("--at", options.print.at);
-  app.add_option("--print-height", raw.print_height);
-  app.add_option("--print-module", raw.print_module);
-  app.add_option("--print-ratio", options.print.ratio)->check(CLI::IsMember({2, 3}));
-  app.add_option("--dots", raw.dots);
-  app.add_option("--bar-reduction", raw.bar_reduction);
-  app.add_flag("--fit", options.print.fit);
-  app.add_option("--printer", options.print.queue)->expected(0, 1);
-  app.add_flag("--raw", options.print.raw);
-  app.add_flag("--list-printers", raw.list_printers);
-  app.add_option("--batch", options.batch);
-  app.add_option("--sheet", options.print.sheet);
-  app.add_option("--label", options.print.label);
-  app.add_option("--margins", options.print.margins);
-  app.add_option("--gap", options.print.gap);
-  app.add_option("--jobs", options.jobs)->check(CLI::Range(1u, 1024u));
-  app.add_flag("--stop-on-error", options.stop_on_error);
-}
-
-// Whether an option was given, by its long name: the few given are looked at, not every option
-// the parser knows (each of whose names it would compare).
-bool Given(const CLI::App& app, std::string_view long_name) {
-  return std::ranges::any_of(app.parse_order(),
-                             [&](const CLI::Option* option) { return option->get_name() == long_name; });
-}
-
 // The picture's resolution and extent.
 void CheckPictureOptions(CommandOptions& options, const RawOptions& raw) {
   if (!raw.dpi.empty()) options.dpi = ParseBoundedNumber("--dpi", raw.dpi, 1, 14400);
@@ -133,20 +76,20 @@ void CheckPictureOptions(CommandOptions& options, const RawOptions& raw) {
 }
 
 // What printing asks for, and what only printing takes.
-void CheckPrintOptions(CommandOptions& options, const RawOptions& raw, const CLI::App& app) {
+void CheckPrintOptions(CommandOptions& options, const RawOptions& raw, const CommandLine& line) {
   if (options.print.queue) CheckQueueOptions(options);
   const bool printing = !options.print.file.empty() || options.print.queue;
   for (const char* name : {"--label", "--margins", "--gap"})
-    if (Given(app, name) && options.print.sheet.empty()) throw CLI::ValidationError(name, "needs --sheet");
+    if (Given(line, name) && options.print.sheet.empty()) throw CLI::ValidationError(name, "needs --sheet");
   if (!options.print.sheet.empty()) {
     if (!printing) throw CLI::ValidationError("--sheet", "needs --print FILE or --printer");
-    if (Given(app, "--at"))
+    if (Given(line, "--at"))
       throw CLI::ValidationError("--at", "is for one symbol; a sheet centres each in its label");
     ParseSheet(options.print);
   }
   for (const char* name : {"--printer-dpi", "--page", "--at", "--print-height", "--print-module",
                            "--print-ratio", "--dots", "--bar-reduction", "--fit"})
-    if (Given(app, name) && !printing) throw CLI::ValidationError(name, "needs --print FILE or --printer");
+    if (Given(line, name) && !printing) throw CLI::ValidationError(name, "needs --print FILE or --printer");
   if (options.print.raw && !options.print.queue) throw CLI::ValidationError("--raw", "needs --printer");
   if (!raw.dots.empty()) {
     if (!raw.print_module.empty())
@@ -157,7 +100,7 @@ void CheckPrintOptions(CommandOptions& options, const RawOptions& raw, const CLI
     options.print.bar_reduction = ParseDots("--bar-reduction", raw.bar_reduction, 0);
   if (options.print.fit)
     for (const char* name : {"--dots", "--print-module", "--at"})
-      if (Given(app, name))
+      if (Given(line, name))
         throw CLI::ValidationError(
             "--fit", std::string("chooses the module and centres the symbol; leave out ") + name);
   if (!raw.printer_dpi.empty())
@@ -170,7 +113,7 @@ void CheckPrintOptions(CommandOptions& options, const RawOptions& raw, const CLI
 }
 
 // The ways of giving the input, one at a time, and where the picture goes.
-void CheckInputOptions(CommandOptions& options, const CLI::App& app) {
+void CheckInputOptions(CommandOptions& options, const CommandLine& line) {
   if (!options.output.empty() && options.batch.empty()) PictureFormatFor(options, options.output);
   if (!options.style.empty()) ParseStyle(options.style);
   if (options.number && options.data)
@@ -183,7 +126,7 @@ void CheckInputOptions(CommandOptions& options, const CLI::App& app) {
                                             StyleDisplayName(ParseStyle(options.style)));
   if (options.batch.empty()) {
     for (const char* name : {"--jobs", "--stop-on-error"})
-      if (Given(app, name)) throw CLI::ValidationError(name, "is for --batch");
+      if (Given(line, name)) throw CLI::ValidationError(name, "is for --batch");
     if (options.number && options.number->empty())
       throw CLI::ValidationError("--number",
                                  "wants the number as printed (without a value it is for --batch)");
@@ -216,22 +159,20 @@ void CheckInputOptions(CommandOptions& options, const CLI::App& app) {
 }
 
 // The checks that need no control: lengths, resolutions, names, combinations.
-void CheckOptions(CommandOptions& options, const RawOptions& raw, const CLI::App& app) {
+void CheckOptions(CommandOptions& options, const RawOptions& raw, const CommandLine& line) {
   CheckPictureOptions(options, raw);
-  CheckPrintOptions(options, raw, app);
-  CheckInputOptions(options, app);
+  CheckPrintOptions(options, raw, line);
+  CheckInputOptions(options, line);
 }
 
 // Settings and style/input in the order given; --number without a style picks one by its length.
-void OrderSteps(CommandOptions& options, const CLI::App& app) {
+void OrderSteps(CommandOptions& options, const CommandLine& line) {
   std::size_t next_setting = 0;
   bool style_and_input = false;
-  for (const CLI::Option* option : app.parse_order()) {
-    const std::string& name = option->get_name();
-    if (name == "--set") {
+  for (const std::string_view name : line.order) {
+    if (name == "set") {
       options.steps.push_back({Step::kSetting, options.settings_given.at(next_setting++)});
-    } else if ((name == "--style" || name == "--data" || name == "--number" || name == "--gs1") &&
-               !style_and_input) {
+    } else if ((name == "style" || name == "data" || name == "number" || name == "gs1") && !style_and_input) {
       style_and_input = true;
       options.steps.push_back({Step::kStyleAndInput, {}});
     }
@@ -343,14 +284,8 @@ int RunSingle(const CommandOptions& options, std::ostream& out, std::ostream& er
 
 // Why the parser found arguments it did not expect: the first unknown option with the closest known
 // ones, or the first value without an option. CLI11 would list them in the parser's reversed order.
-std::string UnexpectedArguments(const CLI::App& app, const std::vector<std::string>& args) {
-  std::vector<std::string> known;
-  for (const CLI::Option* option : app.get_options()) {
-    for (const std::string& name : option->get_lnames())
-      known.push_back("--" + name);
-    for (const std::string& name : option->get_snames())
-      known.push_back("-" + name);
-  }
+std::string UnexpectedArguments(const CommandLine& line, const std::vector<std::string>& args) {
+  const std::vector<std::string> known = OptionNames();
   for (const std::string& arg : args) {
     if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.') continue;
     const std::string name = arg.substr(0, arg.find('='));
@@ -361,7 +296,7 @@ std::string UnexpectedArguments(const CLI::App& app, const std::vector<std::stri
       message += (i == 0 ? "; did you mean " : ", ") + closest[i];
     return message + (closest.empty() ? "" : "?");
   }
-  for (const std::string& arg : app.remaining())
+  for (const std::string& arg : line.unexpected)
     return "unexpected argument \"" + Shortened(arg) + "\": each value follows its option";
   return "unexpected arguments";
 }
@@ -373,13 +308,11 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << kUsage << "Try quorvel --help for more.\n";
     return kFailed;
   }
-  CLI::App app;
-  CommandOptions options;
-  RawOptions raw;
-  AddOptions(app, options, raw);
+  CommandLine line;
+  CommandOptions& options = line.options;
+  const RawOptions& raw = line.raw;
   try {
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    app.parse(reversed);
+    ReadCommandLine(args, line);
     if (raw.help) {
       out << kHelp;
       return kAccepted;
@@ -397,8 +330,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
           << "their files were in place from \"" << Shortened(raw.clean) << "\"\n";
       return kAccepted;
     }
-    CheckOptions(options, raw, app);
-    OrderSteps(options, app);
+    CheckOptions(options, raw, line);
+    OrderSteps(options, line);
     if (options.print.queue)
       return RunQueueJob(options, err, [&](const CommandOptions& job) {
         return job.print.sheet.empty() ? RunSingle(job, out, err) : RunSheet(job, out, err);
@@ -409,7 +342,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   } catch (const CLI::ValidationError& e) {
     err << Message(e.what()) << '\n';
   } catch (const CLI::ExtrasError&) {
-    err << Message(UnexpectedArguments(app, args)) << '\n' << kUsage;
+    err << Message(UnexpectedArguments(line, args)) << '\n' << kUsage;
   } catch (const CLI::ParseError& e) {
     err << Message(e.what()) << '\n' << kUsage;
   } catch (const Error& e) {

@@ -6,7 +6,7 @@
 #include "core/text.h"
 #include "symbologies/gs1.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 
 namespace quorvel::apps {
 

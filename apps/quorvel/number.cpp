@@ -1,6 +1,6 @@
 #include "apps/quorvel/number.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 
 namespace quorvel::apps {
 

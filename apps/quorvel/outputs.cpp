@@ -5,7 +5,7 @@
 #include "headless/whole_file.h"
 #include "platform/error.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 #include <unistd.h>
 
 namespace quorvel::apps {

@@ -4,7 +4,7 @@
 #include "headless/whole_file.h"
 #include "platform/error.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 #include <cmath>
 #include <cstdio>
 

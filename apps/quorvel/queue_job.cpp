@@ -4,7 +4,7 @@
 #include "headless/print_queue.h"
 #include "platform/error.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

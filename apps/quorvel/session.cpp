@@ -9,7 +9,7 @@
 #include "platform/error.h"
 #include "symbologies/styles.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 #include <cmath>
 
 namespace quorvel::apps {

@@ -13,7 +13,7 @@
 #include "headless/whole_file.h"
 #include "platform/error.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "apps/quorvel/units.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 #include <cmath>
 #include <cstdlib>
 
