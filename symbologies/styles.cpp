@@ -148,6 +148,18 @@ std::string NameKey(std::string_view name) {
   return key;
 }
 
+// Whether a name's key is key, without making the name's key: a style is looked up by name in
+// every run of the command.
+bool HasKey(std::string_view name, std::string_view key) {
+  std::size_t at = 0;
+  for (unsigned char c : name) {
+    if (!std::isalnum(c)) continue;
+    if (at == key.size() || key[at] != static_cast<char>(std::tolower(c))) return false;
+    ++at;
+  }
+  return at == key.size();
+}
+
 template <typename Visit> void ForEachName(const StyleInfo& style, Visit visit) {
   visit(style.constant_name);
   visit(style.constant_name.substr(3));
@@ -181,7 +193,7 @@ const StyleInfo* FindStyleByName(std::string_view name) {
   if (key.empty()) return nullptr;
   for (const StyleInfo& style : kStyles) {
     bool found = false;
-    ForEachName(style, [&](std::string_view form) { found = found || NameKey(form) == key; });
+    ForEachName(style, [&](std::string_view form) { found = found || HasKey(form, key); });
     if (found) return &style;
   }
   return nullptr;

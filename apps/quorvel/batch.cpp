@@ -6,7 +6,7 @@
 #include "platform/error.h"
 #include "symbologies/styles.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI/Error.hpp>
 #include <algorithm>
 #include <fcntl.h>
 #include <malloc.h>
