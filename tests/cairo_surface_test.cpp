@@ -1,6 +1,7 @@
 #include "headless/cairo_surface.h"
 #include "headless/png.h"
 #include "platform/error.h"
+#include "support/temp_folder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -266,16 +267,12 @@ TEST(CairoSurface, MeasuringBoxIsAFixedWhiteBox) {
   EXPECT_EQ(box->Point(0, 0), 16777215);
 }
 
+// A folder of the process's own: the tests of one fixture run at once in processes of their own,
+// where a sanitizer's heap gives the fixture the same address.
 class PngFiles : public ::testing::Test {
 protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("quorvel-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::filesystem::path folder_;
+  testing::TempFolder temp_;
+  const std::filesystem::path& folder_ = temp_.path;
 };
 
 TEST_F(PngFiles, RoundTripReplacesTheTargetWholeAndLeavesNoTemporaryFile) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 namespace quorvel::testing {
 namespace {
@@ -70,8 +71,7 @@ TEST(PixelFixture, ScreenPicturesKeepTheirPixels) {
 TEST(PixelFixture, PrintedPngPagesKeepTheirPixels) {
   if (const std::string missing = MissingFaces(); !missing.empty()) FAIL() << missing;
   const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) /
-      ("pixel-pages-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+      std::filesystem::path(::testing::TempDir()) / ("pixel-pages-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   ExpectSame(Recorded("page_pixels.txt"), PagePixelCases(folder));
   std::filesystem::remove_all(folder);
