@@ -1,12 +1,14 @@
 #include "headless/font_answers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@ constexpr std::size_t kMostAnswers = 32;
 constexpr std::size_t kMostMeasures = 64;
 // Read at every start: a few sizes of a few kilobytes each.
 constexpr std::size_t kMostGlyphSizes = 8;
+// Those bounds keep a file of ours far smaller; a larger one is not read.
+constexpr std::uint64_t kLargestFile = std::uint64_t{4} << 20;
 
 // What fontconfig reads from the environment: where its configuration is, and the language that
 // weighs in matching.
@@ -39,40 +43,80 @@ bool Plain(const std::string& text) {
 }
 
 std::string EnvironmentStamp() {
-  std::string stamp = "env fontconfig=" + std::to_string(FcGetVersion());
+  std::string stamp;
+  stamp.reserve(256);
+  stamp.append("env fontconfig=").append(std::to_string(FcGetVersion()));
   for (const char* name : kEnvironment) {
     const char* value = std::getenv(name);
-    stamp += std::string(" ") + name + (value ? std::string("=").append(value) : std::string("-"));
+    stamp.append(1, ' ').append(name);
+    value ? stamp.append(1, '=').append(value) : stamp.append(1, '-');
   }
   return stamp;
 }
 
-void AppendNumber(std::string& out, unsigned long long value, int width = 0) {
+char* PutNumber(char* out, unsigned long long value, int width = 1) {
   char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, width - (end - digits))), '0');
-  out.append(digits, end);
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count < width)
+    digits[count++] = '0';
+  while (count > 0)
+    *out++ = digits[--count];
+  return out;
 }
 
-// "path SECONDS.NANOSECONDS:SIZE:INODE PATH", or "path - PATH" for none; checked at every start for
-// every file and folder the answers rest on, so made without a format string.
-std::string FileStamp(const std::string& path) {
+// A file's stamp before its path: "path SECONDS.NANOSECONDS:SIZE:INODE ", or "path - " for none.
+// Checked at every start for every file and folder the answers rest on, so made by hand.
+constexpr std::size_t kStampLength = 96;
+std::string_view StampBefore(const char* path, char (&buffer)[kStampLength]) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return "path - " + path;
-  std::string stamp = "path ";
-  stamp.reserve(64 + path.size());
+  if (::stat(path, &info) != 0) return "path - ";
+  char* at = std::copy_n("path ", 5, buffer);
   const auto seconds = static_cast<long long>(info.st_mtim.tv_sec);
-  if (seconds < 0) stamp += '-';
-  AppendNumber(stamp, seconds < 0 ? 0ull - static_cast<unsigned long long>(seconds)
-                                  : static_cast<unsigned long long>(seconds));
-  stamp += '.';
-  AppendNumber(stamp, static_cast<unsigned long long>(info.st_mtim.tv_nsec), 9);
-  stamp += ':';
-  AppendNumber(stamp, static_cast<unsigned long long>(info.st_size));
-  stamp += ':';
-  AppendNumber(stamp, static_cast<unsigned long long>(info.st_ino));
-  stamp += ' ';
-  return stamp + path;
+  if (seconds < 0) *at++ = '-';
+  at = PutNumber(at, seconds < 0 ? 0ull - static_cast<unsigned long long>(seconds)
+                                 : static_cast<unsigned long long>(seconds));
+  *at++ = '.';
+  at = PutNumber(at, static_cast<unsigned long long>(info.st_mtim.tv_nsec), 9);
+  *at++ = ':';
+  at = PutNumber(at, static_cast<unsigned long long>(info.st_size));
+  *at++ = ':';
+  at = PutNumber(at, static_cast<unsigned long long>(info.st_ino));
+  *at++ = ' ';
+  return std::string_view(buffer, static_cast<std::size_t>(at - buffer));
+}
+
+std::string FileStamp(const std::string& path) {
+  char buffer[kStampLength];
+  const std::string_view before = StampBefore(path.c_str(), buffer);
+  std::string stamp;
+  stamp.reserve(before.size() + path.size());
+  return stamp.append(before).append(path);
+}
+
+// The whole file in one read; none when it cannot be read or is far larger than a file of ours.
+std::unique_ptr<char[]> ReadWhole(const std::filesystem::path& path, std::size_t& size) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return nullptr;
+  std::unique_ptr<char[]> text;
+  struct stat info {};
+  if (::fstat(file, &info) == 0 && info.st_size > 0 &&
+      static_cast<std::uint64_t>(info.st_size) <= kLargestFile) {
+    const auto whole = static_cast<std::size_t>(info.st_size);
+    text.reset(new char[whole]);
+    size = 0;
+    while (size < whole) {
+      const ssize_t got = ::read(file, text.get() + size, whole - size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      size += static_cast<std::size_t>(got);
+    }
+  }
+  ::close(file);
+  return text;
 }
 
 void AddAll(FcStrList* list, std::set<std::string>& paths, bool with_parents) {
@@ -101,31 +145,43 @@ FontAnswers::FontAnswers(std::filesystem::path path, std::vector<std::filesystem
 void FontAnswers::Load() {
   loaded_ = true;
   if (path_.empty()) return;
-  std::ifstream in(path_);
-  std::string line;
-  if (!std::getline(in, line) || line != kHeader) return;
-  std::vector<std::string> stamps;
-  std::map<std::string, std::string> answers, measures, glyphs;
+  std::size_t size = 0;
+  std::unique_ptr<char[]> text = ReadWhole(path_, size);
+  if (!text) return;
+  std::string_view rest(text.get(), size), line;
+  const auto next = [&] {
+    if (rest.empty()) return false;
+    const std::size_t newline = rest.find('\n');
+    line = rest.substr(0, newline);
+    rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
+    return true;
+  };
+  if (!next() || line != kHeader) return;
+  std::vector<std::string_view> stamps;
+  stamps.reserve(128);
+  Records answers, measures, glyphs;
+  answers.reserve(kMostAnswers), measures.reserve(kMostMeasures), glyphs.reserve(kMostGlyphSizes);
+  // Only the lines are found here; a record's value is read when it is asked for.
+  const auto take = [&line](Records& records, std::size_t prefix) {
+    const std::size_t split = line.find('\x1f');
+    if (split == std::string_view::npos) return false;
+    records.push_back({line.substr(prefix, split - prefix), line.substr(split + 1), nullptr});
+    return true;
+  };
   bool ended = false;
-  while (std::getline(in, line)) {
+  while (next()) {
     if (line == "end") {
       ended = true;
       break;
     }
-    if (line.rfind("env ", 0) == 0 || line.rfind("path ", 0) == 0) {
+    if (line.starts_with("env ") || line.starts_with("path ")) {
       stamps.push_back(line);
-    } else if (line.rfind("answer ", 0) == 0) {
-      const std::size_t split = line.find('\x1f');
-      if (split == std::string::npos) return;
-      answers.emplace(line.substr(7, split - 7), line.substr(split + 1));
-    } else if (line.rfind("measure ", 0) == 0) {
-      const std::size_t split = line.find('\x1f');
-      if (split == std::string::npos) return;
-      measures.emplace(line.substr(8, split - 8), line.substr(split + 1));
-    } else if (line.rfind("glyphs ", 0) == 0) {
-      const std::size_t split = line.find('\x1f');
-      if (split == std::string::npos) return;
-      glyphs.emplace(line.substr(7, split - 7), line.substr(split + 1));
+    } else if (line.starts_with("answer ")) {
+      if (!take(answers, 7)) return;
+    } else if (line.starts_with("measure ")) {
+      if (!take(measures, 8)) return;
+    } else if (line.starts_with("glyphs ")) {
+      if (!take(glyphs, 7)) return;
     }
   }
   // A torn or foreign file, or one grown by an older writer: the next answer kept replaces it.
@@ -134,21 +190,67 @@ void FontAnswers::Load() {
     return;
   // Every stamp must hold now, the environment first.
   if (stamps.front() != EnvironmentStamp()) return;
+  std::string path;
+  path.reserve(256);
+  char buffer[kStampLength];
   for (std::size_t i = 1; i < stamps.size(); ++i) {
     const std::size_t space = stamps[i].find(' ', 5);
-    if (space == std::string::npos || FileStamp(stamps[i].substr(space + 1)) != stamps[i]) return;
+    if (space == std::string_view::npos) return;
+    path.assign(stamps[i].substr(space + 1));
+    if (StampBefore(path.c_str(), buffer) != stamps[i].substr(0, space + 1)) return;
   }
+  text_ = std::move(text);
   stamps_ = std::move(stamps);
   answers_ = std::move(answers);
   measures_ = std::move(measures);
   glyphs_ = std::move(glyphs);
 }
 
+const FontAnswers::Record* FontAnswers::Found(const Records& records, std::string_view key) {
+  // The first of a key counts, as it did when the file was written.
+  for (const Record& record : records)
+    if (record.key == key) return &record;
+  return nullptr;
+}
+
+void FontAnswers::Put(Records& records, std::size_t most, std::string_view key, std::string_view value) {
+  Record made{{}, {}, std::make_unique<char[]>(key.size() + value.size())};
+  std::copy(key.begin(), key.end(), made.owned.get());
+  std::copy(value.begin(), value.end(), made.owned.get() + key.size());
+  made.key = std::string_view(made.owned.get(), key.size());
+  made.value = std::string_view(made.owned.get() + key.size(), value.size());
+  std::erase_if(records, [key](const Record& record) { return record.key == key; });
+  // A host may ask for any number of names; the file stays small and quick to read at start-up.
+  if (records.size() >= most) {
+    const std::string_view first =
+        std::min_element(records.begin(), records.end(), [](const Record& a, const Record& b) {
+          return a.key < b.key;
+        })->key;
+    const std::string evicted(first);
+    std::erase_if(records, [&evicted](const Record& record) { return record.key == evicted; });
+  }
+  records.push_back(std::move(made));
+}
+
+void FontAnswers::SetStamps(const std::vector<std::string>& stamps) {
+  std::size_t size = 0;
+  for (const std::string& stamp : stamps)
+    size += stamp.size();
+  own_stamps_ = std::make_unique<char[]>(size);
+  stamps_.clear();
+  char* at = own_stamps_.get();
+  for (const std::string& stamp : stamps) {
+    std::copy(stamp.begin(), stamp.end(), at);
+    stamps_.emplace_back(at, stamp.size());
+    at += stamp.size();
+  }
+}
+
 FcPattern* FontAnswers::Find(const std::string& request) {
   if (!loaded_) Load();
-  const auto found = answers_.find(request);
-  if (found == answers_.end()) return nullptr;
-  return FcNameParse(reinterpret_cast<const FcChar8*>(found->second.c_str()));
+  const Record* found = Found(answers_, request);
+  if (found == nullptr) return nullptr;
+  return FcNameParse(reinterpret_cast<const FcChar8*>(std::string(found->value).c_str()));
 }
 
 std::vector<std::string> FontAnswers::Stamps() const {
@@ -179,21 +281,22 @@ void FontAnswers::Keep(const std::string& request, FcPattern* answer) {
   const std::string text = reinterpret_cast<const char*>(name);
   FcStrFree(name);
   if (!Plain(text)) return;
-  std::vector<std::string> stamps = Stamps();
-  if (stamps != stamps_) // the file's answers rest on another system
+  const std::vector<std::string> stamps = Stamps();
+  if (!std::equal(stamps.begin(), stamps.end(), stamps_.begin(), stamps_.end())) {
+    // The file's answers rest on another system.
     answers_.clear(), measures_.clear(), glyphs_.clear();
-  stamps_ = std::move(stamps);
-  // A host may ask for any number of names; the file stays small and quick to read at start-up.
-  if (answers_.size() >= kMostAnswers && !answers_.contains(request)) answers_.erase(answers_.begin());
-  answers_[request] = text;
+    SetStamps(stamps);
+    text_.reset();
+  }
+  Put(answers_, kMostAnswers, request, text);
   Save();
 }
 
 std::optional<std::string> FontAnswers::FindMeasure(const std::string& request) {
   if (!loaded_) Load();
-  const auto found = measures_.find(request);
-  if (found == measures_.end()) return std::nullopt;
-  return found->second;
+  const Record* found = Found(measures_, request);
+  if (found == nullptr) return std::nullopt;
+  return std::string(found->value);
 }
 
 void FontAnswers::KeepMeasure(const std::string& request, const std::string& value) {
@@ -201,16 +304,15 @@ void FontAnswers::KeepMeasure(const std::string& request, const std::string& val
   if (path_.empty() || stamps_.empty() || !Plain(request) || !Plain(value) ||
       request.find('\x1f') != std::string::npos)
     return;
-  if (measures_.size() >= kMostMeasures && !measures_.contains(request)) measures_.erase(measures_.begin());
-  measures_[request] = value;
+  Put(measures_, kMostMeasures, request, value);
   Save();
 }
 
 std::optional<std::string> FontAnswers::FindGlyphs(const std::string& request) {
   if (!loaded_) Load();
-  const auto found = glyphs_.find(request);
-  if (found == glyphs_.end()) return std::nullopt;
-  return found->second;
+  const Record* found = Found(glyphs_, request);
+  if (found == nullptr) return std::nullopt;
+  return std::string(found->value);
 }
 
 void FontAnswers::KeepGlyphs(const std::vector<std::pair<std::string, std::string>>& sizes) {
@@ -219,8 +321,7 @@ void FontAnswers::KeepGlyphs(const std::vector<std::pair<std::string, std::strin
   bool kept = false;
   for (const auto& [request, value] : sizes) {
     if (!Plain(request) || !Plain(value) || request.find('\x1f') != std::string::npos) continue;
-    if (glyphs_.size() >= kMostGlyphSizes && !glyphs_.contains(request)) glyphs_.erase(glyphs_.begin());
-    glyphs_[request] = value;
+    Put(glyphs_, kMostGlyphSizes, request, value);
     kept = true;
   }
   if (kept) Save();
@@ -230,23 +331,31 @@ void FontAnswers::Save() const {
   std::error_code error;
   std::filesystem::create_directories(path_.parent_path(), error);
   if (error) return;
-  std::ostringstream out;
-  out << kHeader << '\n';
-  for (const std::string& stamp : stamps_)
-    out << stamp << '\n';
-  for (const auto& [request, answer] : answers_)
-    out << "answer " << request << '\x1f' << answer << '\n';
-  for (const auto& [request, value] : measures_)
-    out << "measure " << request << '\x1f' << value << '\n';
-  for (const auto& [request, value] : glyphs_)
-    out << "glyphs " << request << '\x1f' << value << '\n';
-  out << "end\n";
+  std::string out = kHeader;
+  out += '\n';
+  for (const std::string_view stamp : stamps_)
+    out.append(stamp) += '\n';
+  // In the order of their keys, each key once, as readers of any version expect.
+  const auto records = [&out](const Records& kept, const char* kind) {
+    std::vector<const Record*> sorted;
+    for (const Record& record : kept)
+      sorted.push_back(&record);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Record* a, const Record* b) { return a->key < b->key; });
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+      if (i == 0 || sorted[i]->key != sorted[i - 1]->key)
+        out.append(kind).append(sorted[i]->key).append(1, '\x1f').append(sorted[i]->value) += '\n';
+  };
+  records(answers_, "answer ");
+  records(measures_, "measure ");
+  records(glyphs_, "glyphs ");
+  out += "end\n";
   // A cache: a new file renamed over the old so that readers see one whole, without waiting
   // for the disk.
   const std::filesystem::path temporary = path_.string() + "." + std::to_string(::getpid()) + ".new";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << out.str();
+    file << out;
     if (!file.flush()) {
       std::filesystem::remove(temporary, error);
       return;

@@ -6,9 +6,10 @@
 
 #include <filesystem>
 #include <fontconfig/fontconfig.h>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,18 +40,29 @@ public:
   void KeepGlyphs(const std::vector<std::pair<std::string, std::string>>& sizes);
 
 private:
+  // A kept record: views into the file as read, or into memory of its own when made here.
+  struct Record {
+    std::string_view key, value;
+    std::unique_ptr<char[]> owned;
+  };
+  using Records = std::vector<Record>;
+
   void Load();
   std::vector<std::string> Stamps() const;
+  void SetStamps(const std::vector<std::string>& stamps);
+  static const Record* Found(const Records& records, std::string_view key);
+  static void Put(Records& records, std::size_t most, std::string_view key, std::string_view value);
   void Save() const;
 
   std::filesystem::path path_;
   std::vector<std::filesystem::path> watched_;
   bool loaded_ = false;
+  // The file as read, which the records and stamps taken from it point into.
+  std::unique_ptr<char[]> text_;
   // What the kept answers rest on, as read from the file or taken when fontconfig ran.
-  std::vector<std::string> stamps_;
-  std::map<std::string, std::string> answers_;
-  std::map<std::string, std::string> measures_;
-  std::map<std::string, std::string> glyphs_;
+  std::vector<std::string_view> stamps_;
+  std::unique_ptr<char[]> own_stamps_;
+  Records answers_, measures_, glyphs_;
 };
 
 } // namespace quorvel::platform

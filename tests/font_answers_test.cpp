@@ -104,6 +104,39 @@ TEST(FontAnswers, MeasuresAreKeptBesideTheAnswersAndDroppedWithThem) {
   EXPECT_FALSE(answers().FindMeasure("digits"));
 }
 
+// What a process read from the file is written back whole when it keeps something of its own.
+TEST(FontAnswers, WhatWasReadIsKeptBesideWhatIsAdded) {
+  const auto folder = Fresh("read-then-kept");
+  FcPattern* match = Match("Arial");
+  {
+    FontAnswers first(folder / "answers");
+    first.Keep("b", match);
+    first.KeepMeasure("m", "0x1p+1");
+    first.KeepGlyphs({{"size 1", "2 c 0 0"}, {"size 2", "2"}});
+  }
+  {
+    FontAnswers second(folder / "answers");
+    FcPattern* kept = second.Find("b");
+    ASSERT_NE(kept, nullptr);
+    FcPatternDestroy(kept);
+    second.Keep("a", match);
+    second.KeepMeasure("m", "0x1p+2"); // replaced
+    second.KeepMeasure("n", "0x1p+3");
+    second.KeepGlyphs({{"size 1", "2"}});
+  }
+  FontAnswers third(folder / "answers");
+  for (const char* name : {"a", "b"}) {
+    FcPattern* kept = third.Find(name);
+    EXPECT_NE(kept, nullptr) << name;
+    if (kept) FcPatternDestroy(kept);
+  }
+  EXPECT_EQ(third.FindMeasure("m"), "0x1p+2");
+  EXPECT_EQ(third.FindMeasure("n"), "0x1p+3");
+  EXPECT_EQ(third.FindGlyphs("size 1"), "2");
+  EXPECT_EQ(third.FindGlyphs("size 2"), "2");
+  FcPatternDestroy(match);
+}
+
 TEST(FontAnswers, TheFileStaysSmallHoweverManyNamesAreAskedFor) {
   const auto folder = Fresh("bounded");
   FcPattern* match = Match("Arial");
