@@ -18,12 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -89,10 +91,24 @@ Glyphs Shape(cairo_scaled_font_t* font, std::u16string_view text, double x, doub
   return shaped;
 }
 
-// The pixels a glyph inks, from the whole pixel of its origin. A glyph set at the same fraction of
-// a pixel inks the same pixels wherever it stands, so one rendering serves every position.
+// The pixels a glyph inks, from the whole pixel of its origin, as runs along its rows in the order
+// of the rows. A glyph set at the same fraction of a pixel inks the same pixels wherever it
+// stands, so one rendering serves every position.
+struct InkRun {
+  int y, x, length;
+};
 struct GlyphInk {
-  std::vector<std::pair<int, int>> pixels;
+  std::vector<InkRun> runs;
+  // Runs of so many as an earlier process kept them, read when the glyph is first drawn: a
+  // process draws a few of the glyphs kept.
+  std::string_view unread;
+  int unread_count = 0;
+  std::int64_t Pixels() const {
+    std::int64_t pixels = 0;
+    for (const InkRun& run : runs)
+      pixels += run.length;
+    return pixels;
+  }
 };
 
 struct GlyphKey {
@@ -148,10 +164,16 @@ GlyphInk RenderGlyphInk(cairo_scaled_font_t* font, cairo_glyph_t glyph, const Gl
   cairo_surface_flush(mask);
   const unsigned char* alpha = cairo_image_surface_get_data(mask);
   const int stride = cairo_image_surface_get_stride(mask);
-  for (int my = 0; my < bottom - top; ++my)
-    for (int mx = 0; mx < right - left; ++mx)
-      if (alpha[static_cast<std::ptrdiff_t>(my) * stride + mx] >= 128)
-        result.pixels.emplace_back(mx + left, my + top);
+  for (int my = 0; my < bottom - top; ++my) {
+    const unsigned char* row = alpha + static_cast<std::ptrdiff_t>(my) * stride;
+    for (int mx = 0; mx < right - left; ++mx) {
+      if (row[mx] < 128) continue;
+      const int start = mx;
+      while (mx + 1 < right - left && row[mx + 1] >= 128)
+        ++mx;
+      result.runs.push_back({my + top, start + left, mx + 1 - start});
+    }
+  }
   cairo_surface_destroy(mask);
   return result;
 }
@@ -191,6 +213,39 @@ struct CharShape {
   double advance = 0;
 };
 
+// Characters' shapes by character: the ASCII a screen's text mostly is in a table, the rest by hash.
+class CharShapes {
+public:
+  bool empty() const { return count_ == 0; }
+  const CharShape* Find(char16_t c) const {
+    if (c < kTable) return has_[c] ? &table_[c] : nullptr;
+    const auto found = others_.find(c);
+    return found == others_.end() ? nullptr : &found->second;
+  }
+  void Set(char16_t c, CharShape shape) {
+    if (c < kTable) {
+      count_ += has_[c] ? 0 : 1;
+      has_[c] = true, table_[c] = shape;
+    } else {
+      count_ += others_.contains(c) ? 0 : 1;
+      others_[c] = shape;
+    }
+  }
+  template <typename Use> void ForEach(Use use) const {
+    for (char16_t c = 0; c < kTable; ++c)
+      if (has_[c]) use(c, table_[c]);
+    for (const auto& [c, shape] : others_)
+      use(c, shape);
+  }
+
+private:
+  static constexpr char16_t kTable = 128;
+  std::array<CharShape, kTable> table_{};
+  std::array<bool, kTable> has_{};
+  std::unordered_map<char16_t, CharShape> others_;
+  std::size_t count_ = 0;
+};
+
 // The kept text of a size: whole numbers apart by spaces, reals as the hexadecimal of their bits
 // so that they come back exactly and are read quickly at every start.
 class KeptReader {
@@ -204,26 +259,64 @@ public:
     word = std::string_view(start, static_cast<std::size_t>(at_ - start));
     return !word.empty();
   }
+  // A real's 64 bits in at most 16 hexadecimal digits.
   bool Real(double& value) {
+    Skip();
+    const char* at = at_;
     std::uint64_t bits = 0;
-    if (!Number(bits, 16)) return false;
+    for (; at != end_ && at - at_ < 16; ++at) {
+      const char c = *at;
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) break;
+      bits = bits << 4 | static_cast<std::uint64_t>(digit);
+    }
+    if (at == at_ || (at != end_ && *at != ' ')) return false;
+    at_ = at;
     value = std::bit_cast<double>(bits);
     return true;
   }
-  template <typename T> bool Whole(T& value) { return Number(value, 10); }
+  // A whole number in the type's range: an optional minus for a signed one, then up to 18 digits.
+  // Past so many words, whatever they hold.
+  bool Skip(std::int64_t words) {
+    for (; words > 0; --words) {
+      Skip();
+      if (at_ == end_) return false;
+      while (at_ != end_ && *at_ != ' ')
+        ++at_;
+    }
+    return true;
+  }
+  const char* At() const { return at_; }
+  bool AtEnd() {
+    Skip();
+    return at_ == end_;
+  }
+  template <typename T> bool Whole(T& value) {
+    Skip();
+    const char* at = at_;
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>)
+      if (at != end_ && *at == '-') negative = true, ++at;
+    const char* digits = at;
+    std::uint64_t magnitude = 0;
+    for (; at != end_ && *at >= '0' && *at <= '9' && at - digits < 18; ++at)
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(*at - '0');
+    if (at == digits || (at != end_ && *at != ' ')) return false;
+    const auto most = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    if (magnitude > most + (negative ? 1 : 0)) return false;
+    value = negative ? static_cast<T>(-static_cast<std::int64_t>(magnitude)) : static_cast<T>(magnitude);
+    at_ = at;
+    return true;
+  }
   bool Count(int& value, int most) { return Whole(value) && value >= 0 && value <= most; }
 
 private:
   void Skip() {
     while (at_ != end_ && *at_ == ' ')
       ++at_;
-  }
-  template <typename T> bool Number(T& value, int base) {
-    Skip();
-    const auto [next, error] = std::from_chars(at_, end_, value, base);
-    if (error != std::errc() || (next != end_ && *next != ' ')) return false;
-    at_ = next;
-    return true;
   }
   const char* at_;
   const char* end_;
@@ -257,10 +350,12 @@ struct SizedFont {
   // Holds what the kept answers lack.
   bool changed = false;
   std::optional<std::pair<double, double>> cell;
-  std::unordered_map<char16_t, CharShape> chars;
+  CharShapes chars;
   std::unordered_map<char16_t, bool> unmeasured; // set by cairo, to be measured alone for keeping
   std::unordered_map<std::u16string, double> advances;
   std::unordered_map<GlyphKey, GlyphInk, GlyphKeyHash> glyphs;
+  // What the unread runs of glyphs point into.
+  std::unique_ptr<const std::string> kept_text;
 
   cairo_scaled_font_t* Font() {
     if (live == nullptr) live = ScaledFont(face, em_pixels, escapement, options);
@@ -286,13 +381,13 @@ struct SizedFont {
       double x = 0;
       bool whole = true;
       for (const char16_t c : text) {
-        const auto found = chars.find(c);
-        if (found == chars.end()) {
+        const CharShape* found = chars.Find(c);
+        if (found == nullptr) {
           whole = false;
           break;
         }
-        shaped.glyphs.push_back({found->second.index, x, y});
-        x += found->second.advance;
+        shaped.glyphs.push_back({found->index, x, y});
+        x += found->advance;
       }
       if (whole) {
         shaped.advance = x;
@@ -301,7 +396,7 @@ struct SizedFont {
     }
     if (!kept_key.empty())
       for (const char16_t c : text)
-        if (SetAlone(c) && !chars.contains(c)) unmeasured.emplace(c, true);
+        if (SetAlone(c) && !chars.Find(c)) unmeasured.emplace(c, true);
     return Shape(Font(), text, 0, y);
   }
 
@@ -318,13 +413,32 @@ struct SizedFont {
   // time.
   const GlyphInk* Ink(const cairo_glyph_t& glyph, std::int64_t& kept_pixels) {
     const GlyphKey key{glyph.index, glyph.x - std::floor(glyph.x), glyph.y - std::floor(glyph.y)};
-    if (auto found = glyphs.find(key); found != glyphs.end()) return &found->second;
+    if (auto found = glyphs.find(key); found != glyphs.end()) {
+      if (found->second.unread.empty() || ReadRuns(found->second)) return &found->second;
+      glyphs.erase(found); // not readable after all: rendered as if it was never kept
+    }
     const GlyphBox box = BoxOf(Font(), glyph);
     if (box.Area() > kLargestKeptGlyph) return nullptr;
     GlyphInk ink = RenderGlyphInk(Font(), glyph, box);
-    kept_pixels += static_cast<std::int64_t>(ink.pixels.size());
+    kept_pixels += ink.Pixels();
     changed = changed || !kept_key.empty();
     return &glyphs.emplace(key, std::move(ink)).first->second;
+  }
+
+  static bool ReadRuns(GlyphInk& ink) {
+    KeptReader in(ink.unread);
+    std::vector<InkRun> runs;
+    runs.reserve(static_cast<std::size_t>(ink.unread_count));
+    for (int run = 0; run < ink.unread_count; ++run) {
+      int y = 0, x = 0, length = 0;
+      if (!in.Whole(y) || !in.Whole(x) || !in.Count(length, static_cast<int>(kLargestKeptGlyph)) ||
+          std::abs(y) > kKeptCoordinate || std::abs(x) > kKeptCoordinate)
+        return false;
+      runs.push_back({y, x, length});
+    }
+    if (!in.AtEnd()) return false;
+    ink.runs = std::move(runs), ink.unread = {}, ink.unread_count = 0;
+    return true;
   }
 
   // The characters cairo set, each measured alone: one glyph and its advance, as a text of it
@@ -340,7 +454,7 @@ struct SizedFont {
           pair.glyphs[1].x != alone.advance || pair.glyphs[1].y != 0 ||
           pair.advance != alone.advance + alone.advance)
         continue;
-      chars[c] = {alone.glyphs[0].index, alone.advance};
+      chars.Set(c, {alone.glyphs[0].index, alone.advance});
       changed = true;
     }
     unmeasured.clear();
@@ -350,35 +464,35 @@ struct SizedFont {
   std::string Kept() const {
     std::string out = "2";
     if (cell) out += " c", AppendReal(out, cell->first), AppendReal(out, cell->second);
-    for (const auto& [c, shape] : chars) {
+    chars.ForEach([&out](char16_t c, const CharShape& shape) {
       out += " h";
       AppendWhole(out, c), AppendWhole(out, static_cast<long long>(shape.index)),
           AppendReal(out, shape.advance);
-    }
+    });
     for (const auto& [key, ink] : glyphs) {
-      std::vector<std::array<int, 3>> runs;
-      for (const auto& [x, y] : ink.pixels) {
-        if (!runs.empty() && runs.back()[0] == y && runs.back()[1] + runs.back()[2] == x)
-          ++runs.back()[2];
-        else
-          runs.push_back({y, x, 1});
-      }
       out += " g";
       AppendWhole(out, static_cast<long long>(key.index)), AppendReal(out, key.fraction_x);
-      AppendReal(out, key.fraction_y), AppendWhole(out, static_cast<long long>(runs.size()));
-      for (const auto& [y, x, length] : runs)
+      if (!ink.unread.empty()) {
+        AppendReal(out, key.fraction_y), AppendWhole(out, ink.unread_count);
+        out += ink.unread; // as it was read, from its leading space
+        continue;
+      }
+      AppendReal(out, key.fraction_y), AppendWhole(out, static_cast<long long>(ink.runs.size()));
+      for (const auto& [y, x, length] : ink.runs)
         AppendWhole(out, y), AppendWhole(out, x), AppendWhole(out, length);
     }
     return out;
   }
 
-  // Takes what was kept, or nothing of a text it cannot read whole.
-  bool TakeKept(const std::string& text) {
-    KeptReader in(text);
+  // Takes what was kept, or nothing of a text it cannot read whole; a glyph's runs are read when
+  // it is drawn, and one that cannot be read is then rendered again.
+  bool TakeKept(std::string text) {
+    auto owned = std::make_unique<const std::string>(std::move(text));
+    KeptReader in(*owned);
     std::string_view word;
     if (!in.Word(word) || word != "2") return false;
     std::optional<std::pair<double, double>> kept_cell;
-    std::unordered_map<char16_t, CharShape> kept_chars;
+    CharShapes kept_chars;
     std::unordered_map<GlyphKey, GlyphInk, GlyphKeyHash> kept_glyphs;
     while (in.Word(word)) {
       if (word == "c") {
@@ -391,7 +505,7 @@ struct SizedFont {
         if (!in.Whole(c) || c > 0xFFFF || !SetAlone(static_cast<char16_t>(c)) || !in.Whole(shape.index) ||
             !in.Real(shape.advance))
           return false;
-        kept_chars[static_cast<char16_t>(c)] = shape;
+        kept_chars.Set(static_cast<char16_t>(c), shape);
       } else if (word == "g") {
         GlyphKey key{};
         int count = 0;
@@ -399,20 +513,17 @@ struct SizedFont {
             !in.Count(count, static_cast<int>(kLargestKeptGlyph)))
           return false;
         GlyphInk ink;
-        for (int run = 0; run < count; ++run) {
-          int y = 0, x = 0, length = 0;
-          if (!in.Whole(y) || !in.Whole(x) || !in.Count(length, static_cast<int>(kLargestKeptGlyph)) ||
-              std::abs(y) > kKeptCoordinate || std::abs(x) > kKeptCoordinate)
-            return false;
-          for (int i = 0; i < length; ++i)
-            ink.pixels.emplace_back(x + i, y);
-        }
+        const char* start = in.At();
+        if (!in.Skip(3 * static_cast<std::int64_t>(count))) return false;
+        ink.unread = std::string_view(start, static_cast<std::size_t>(in.At() - start));
+        ink.unread_count = count;
         kept_glyphs[key] = std::move(ink);
       } else {
         return false;
       }
     }
     cell = kept_cell, chars = std::move(kept_chars), glyphs = std::move(kept_glyphs);
+    kept_text = std::move(owned);
     return true;
   }
 };
@@ -462,7 +573,7 @@ public:
     }
     const std::optional<std::string> kept =
         sized.kept_key.empty() ? std::nullopt : FindKeptGlyphs(sized.kept_key);
-    if (!kept || !sized.TakeKept(*kept)) sized.Font();
+    if (!kept || !sized.TakeKept(std::move(*kept))) sized.Font();
     if (list_.size() >= kScaledFontCacheLimit) {
       if (list_.back().second.live) cairo_scaled_font_destroy(list_.back().second.live);
       index_.erase(list_.back().first);
@@ -854,14 +965,15 @@ struct CairoSurface::Impl {
                clamp(b_high + 1 - origin_y, box.top, box.bottom)};
         window = RenderGlyphInk(sized.Font(), glyph, box);
       }
-      for (const auto& [gx, gy] : (whole ? *whole : window).pixels) {
-        const int a = origin_x + gx, b = origin_y + gy; // from the pixel at the current position
-        int x = pixel_x + a, y = pixel_y + b;
-        if (quarter == 1) x = pixel_x + b, y = pixel_y - a;
-        if (quarter == 2) x = pixel_x - a, y = pixel_y - b;
-        if (quarter == 3) x = pixel_x - b, y = pixel_y + a;
-        Dot(x, y, rgb);
-      }
+      for (const auto& [gy, gx, length] : (whole ? *whole : window).runs)
+        for (int i = 0; i < length; ++i) {
+          const int a = origin_x + gx + i, b = origin_y + gy; // from the pixel at the current position
+          int x = pixel_x + a, y = pixel_y + b;
+          if (quarter == 1) x = pixel_x + b, y = pixel_y - a;
+          if (quarter == 2) x = pixel_x - a, y = pixel_y - b;
+          if (quarter == 3) x = pixel_x - b, y = pixel_y + a;
+          Dot(x, y, rgb);
+        }
       fonts.Kept(kept); // after the glyph's last use: it may drop the glyphs kept
     }
     EndDots();

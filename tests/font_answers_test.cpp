@@ -269,6 +269,40 @@ TEST(FontAnswers, KeptGlyphsDrawWhatTheFontDraws) {
   EXPECT_EQ(opened.find(".ttf"), std::string::npos) << "the kept glyphs were drawn without the font file";
   EXPECT_EQ(opened.find(".otf"), std::string::npos);
 }
+
+// A kept glyph whose runs cannot be read is rendered again: the picture is the font's.
+TEST(FontAnswers, UnreadableKeptGlyphsAreRenderedAgain) {
+  const auto kept = Fresh("glyphs-unreadable"), fresh = Fresh("glyphs-unreadable-fresh");
+  const std::string arguments = " -s EAN_13 -d 400638133393 -o ";
+  const auto run = [&](const std::filesystem::path& cache, const std::string& picture) {
+    const std::string command =
+        "XDG_CACHE_HOME=" + cache.string() + " " + QUORVEL_COMMAND + arguments + (cache / picture).string();
+    return std::system(command.c_str());
+  };
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_EQ(run(kept, "first.png"), 0);
+  const auto file = kept / "quorvel" / "font-answers";
+  std::string text = read(file);
+  // Each glyph's first run starts with a word that is no number: " g INDEX X Y COUNT Y..." .
+  int spoilt = 0;
+  for (std::size_t at = text.find(" g "); at != std::string::npos; at = text.find(" g ", at + 1)) {
+    std::size_t word = at + 1;
+    for (int skip = 0; skip < 5 && word != std::string::npos; ++skip)
+      word = text.find(' ', word + 1);
+    if (word == std::string::npos || text.compare(at + 1, 1, "g") != 0) continue;
+    const std::size_t end = text.find_first_of(" \n", word + 1);
+    text.insert(end, "x");
+    ++spoilt;
+  }
+  ASSERT_GT(spoilt, 0);
+  std::ofstream(file, std::ios::trunc | std::ios::binary) << text;
+  ASSERT_EQ(run(kept, "kept.png"), 0);
+  ASSERT_EQ(run(fresh, "fresh.png"), 0);
+  EXPECT_EQ(read(kept / "kept.png"), read(fresh / "fresh.png"));
+}
 #endif
 
 } // namespace
