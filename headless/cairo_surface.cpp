@@ -30,6 +30,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace quorvel::platform {
 
 namespace {
@@ -61,6 +66,13 @@ constexpr std::size_t kAdvanceCacheLimit = 256;
 constexpr int kCairoSideLimit = 32767;
 // Beyond this FreeType refuses a size, and cairo's error path loses the font it made.
 constexpr double kLargestEmPixels = 4096;
+#ifdef __linux__
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23; // Linux 5.14's, where the C library does not name it yet
+#endif
+#endif
 
 int DevicePixel(double pixels) {
   return static_cast<int>(std::floor(std::clamp(pixels, -kFarOutside, kFarOutside) + kEdgeTolerance));
@@ -633,13 +645,31 @@ struct SparePixels {
 };
 thread_local SparePixels spare_pixels;
 
-std::unique_ptr<std::uint32_t[]> TakePixels(std::size_t size, std::size_t& capacity) {
+// Memory about to be written whole, mapped in one call rather than a fault per page as it is
+// first written. Where the system cannot (before Linux 5.14), the pages come as they are written.
+constexpr std::size_t kPrefaultLeast = std::size_t{64} << 10;
+void PrefaultForWriting(void* start, std::size_t bytes) {
+#ifdef __linux__
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  if (bytes < kPrefaultLeast || page == 0 || (page & (page - 1)) != 0) return;
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite);
+#else
+  (void)start, (void)bytes;
+#endif
+}
+
+// fresh: the memory is new to the process, not the last surface's.
+std::unique_ptr<std::uint32_t[]> TakePixels(std::size_t size, std::size_t& capacity, bool& fresh) {
+  fresh = false;
   if (size > 0 && spare_pixels.pixels && spare_pixels.size >= size) {
     capacity = spare_pixels.size;
     spare_pixels.size = 0;
     return std::move(spare_pixels.pixels);
   }
   capacity = size;
+  fresh = true;
   return std::unique_ptr<std::uint32_t[]>(new std::uint32_t[size]);
 }
 
@@ -661,6 +691,8 @@ struct CairoSurface::Impl {
   // picture asked for is larger than a picture may be.
   int width_px = 0, height_px = 0;
   int asked_width_px = 0, asked_height_px = 0;
+  // Taken when a row is first drawn on, so that the extents a control passes through on its way
+  // to its own take no memory; may be larger than the picture.
   std::unique_ptr<std::uint32_t[]> pixels;
   std::size_t pixels_capacity = 0;
   // A row of one colour that was never drawn on holds its colour here, not in pixels, which it
@@ -759,6 +791,16 @@ struct CairoSurface::Impl {
 
   std::uint32_t* Stored(int y) const { return pixels.get() + static_cast<std::ptrdiff_t>(y) * width_px; }
 
+  std::size_t PictureSize() const { return static_cast<std::size_t>(width_px) * height_px; }
+
+  // The picture's memory, prefaulted when it is new and all of it is to be written now.
+  void TakeMemory(bool whole = false) {
+    if (pixels) return;
+    bool fresh = false;
+    pixels = TakePixels(PictureSize(), pixels_capacity, fresh);
+    if (fresh && whole) PrefaultForWriting(pixels.get(), PictureSize() * sizeof(std::uint32_t));
+  }
+
   // The row to draw on, filled with its colour first if it has none of its own yet.
   std::uint32_t* Row(int y) {
     Flush();
@@ -766,6 +808,7 @@ struct CairoSurface::Impl {
   }
 
   std::uint32_t* OwnRow(int y) {
+    TakeMemory();
     std::uint32_t* row = Stored(y);
     if (row_colour[y] != kDrawn) {
       std::fill(row, row + width_px, static_cast<std::uint32_t>(row_colour[y]));
@@ -1032,13 +1075,34 @@ struct CairoSurface::Impl {
         static_cast<std::int64_t>(width) * height > kPicturePixelLimit)
       width = height = 0;
     const auto rgb = static_cast<std::int64_t>(HostColourToRgb(back_colour));
-    std::size_t resized_capacity = 0;
-    std::unique_ptr<std::uint32_t[]> resized =
-        TakePixels(static_cast<std::size_t>(width) * height, resized_capacity);
     std::vector<std::int64_t> resized_colour(static_cast<std::size_t>(height), rgb);
     const int keep_width = std::min(width, width_px), keep_height = std::min(height, height_px);
+    const auto kept_row = [&](int y) { return row_colour[y] != rgb; };
+    bool keeps = false;
+    for (int y = 0; y < keep_height && keep_width > 0 && !keeps; ++y)
+      keeps = kept_row(y);
+    const std::size_t size = static_cast<std::size_t>(width) * height;
+    if (!keeps) {
+      // Nothing to carry over: the memory held serves if it is large enough, else it waits
+      // for the first row drawn on.
+      if (pixels && (pixels_capacity < size || size == 0 ||
+                     (pixels_capacity > kSparePixelLimit && pixels_capacity > 2 * size))) {
+        GivePixels(std::move(pixels), pixels_capacity);
+        pixels.reset(), pixels_capacity = 0;
+      }
+      row_colour = std::move(resized_colour);
+      width_px = width, height_px = height;
+      if (observer) {
+        observer->Resized(width, height);
+        observer->Oversized(TooLarge() ? OversizedReason() : std::string());
+      }
+      return;
+    }
+    std::size_t resized_capacity = 0;
+    bool fresh = false;
+    std::unique_ptr<std::uint32_t[]> resized = TakePixels(size, resized_capacity, fresh);
     for (int y = 0; y < keep_height && keep_width > 0; ++y) {
-      if (row_colour[y] == rgb) continue;
+      if (!kept_row(y)) continue;
       std::uint32_t* row = resized.get() + static_cast<std::ptrdiff_t>(y) * width;
       if (row_colour[y] == kDrawn)
         std::copy(Stored(y), Stored(y) + keep_width, row);
@@ -1241,7 +1305,11 @@ Image CairoSurface::GetImage() const {
   impl_->Flush();
   Image image{impl_->width_px, impl_->height_px, TakeImageMemory()};
   // Appended row by row: a buffer zero-filled first would be written twice.
-  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
+  const std::size_t size = static_cast<std::size_t>(image.width) * image.height;
+  if (image.pixels.capacity() < size) {
+    image.pixels.reserve(size);
+    PrefaultForWriting(image.pixels.data(), size * sizeof(std::uint32_t));
+  }
   for (int y = 0; y < image.height; ++y) {
     if (impl_->row_colour[y] == Impl::kDrawn)
       image.pixels.insert(image.pixels.end(), impl_->Stored(y), impl_->Stored(y) + image.width);
@@ -1255,6 +1323,7 @@ Image CairoSurface::GetImage() const {
 void CairoSurface::LendPixels(const std::function<void(const std::uint32_t* pixels, int width, int height,
                                                        std::ptrdiff_t stride)>& use) const {
   if (impl_->TooLarge()) throw Error(impl_->OversizedReason());
+  impl_->TakeMemory(true); // every row is written below
   impl_->Flush();
   for (int y = 0; y < impl_->height_px; ++y)
     impl_->OwnRow(y);

@@ -442,6 +442,51 @@ TEST(CairoSurface, LentPixelsAreThePictureGetImageCopies) {
   EXPECT_THROW(huge->LendPixels([](const std::uint32_t*, int, int, std::ptrdiff_t) {}), Error);
 }
 
+// A surface that passed through other extents, drawn on or not, draws what a new one of its
+// extent draws: the memory it kept or let go of holds no trace of them.
+TEST(CairoSurface, ASurfaceDrawsAlikeWhateverExtentsItPassed) {
+  const auto draw = [](CairoSurface& surface) {
+    surface.Clear();
+    surface.FillBox(15, 15, 450, 150, 0xFF);
+    surface.SetCurrentX(30), surface.SetCurrentY(160);
+    surface.Print(u"Ag 42");
+    Image lent{};
+    surface.LendPixels([&](const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride) {
+      lent.width = width, lent.height = height;
+      for (int y = 0; y < height; ++y)
+        lent.pixels.insert(lent.pixels.end(), pixels + y * stride, pixels + y * stride + width);
+    });
+    return lent;
+  };
+  struct Step {
+    double width, height;
+    bool drawn, cleared;
+  };
+  const std::vector<std::vector<Step>> passes = {
+      {{3000, 3000, true, false}, {1500, 900, false, false}}, // shrunk after a drawing
+      {{3000, 3000, true, true}, {1500, 900, false, false}},  // the memory held serves
+      {{3000, 3000, false, false}, {600, 300, false, false}, {1500, 900, false, false}}, // never drawn
+      {{600, 300, true, false}, {1500, 900, false, false}},                              // grown
+      {{600, 300, true, true}, {1500, 900, false, false}},
+      {{1500, 900, true, false}, {0, 0, false, false}, {1500, 900, false, false}},
+      {{900, 1500, true, false}, {1500, 900, false, false}}, // rows kept, of another width
+  };
+  const Image expected = draw(*Blank(1500, 900));
+  ASSERT_GT(Ink(expected).size(), 100u);
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto surface = Blank(15, 15);
+    for (const Step& step : passes[i]) {
+      surface->SetExtent(step.width, step.height);
+      if (step.drawn) draw(*surface);
+      if (step.cleared) surface->Clear();
+    }
+    const Image image = draw(*surface);
+    EXPECT_EQ(image.width, expected.width);
+    EXPECT_TRUE(image.pixels == expected.pixels);
+  }
+}
+
 TEST(CairoSurface, PicturesPastCairosSideLimitDrawWhole) {
   constexpr int kWide = 40000;
   auto surface = Blank(kWide * 15.0, 600);
