@@ -270,11 +270,16 @@ std::vector<std::string> FontAnswers::Stamps() const {
 void FontAnswers::Keep(const std::string& request, FcPattern* answer) {
   if (!loaded_) Load();
   if (path_.empty() || !Plain(request) || request.find('\x1f') != std::string::npos) return;
-  // The bulky sets of characters and languages are for matching, which is done; the face is
-  // made from the rest.
-  FcPattern* kept = FcPatternDuplicate(answer);
-  FcPatternDel(kept, FC_CHARSET);
-  FcPatternDel(kept, FC_LANG);
+  // What cairo makes the face from: the font file and how its glyphs are rendered. The rest
+  // (names, languages, the set of characters) was for matching, which is done, and would cost
+  // every later process its parsing.
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT, FC_EMBOLDEN,
+                       FC_MATRIX, FC_RGBA, FC_LCD_FILTER, FC_VERTICAL_LAYOUT, FC_EMBEDDED_BITMAP,
+                       FC_FONT_VARIATIONS, static_cast<char*>(nullptr));
+  FcPattern* kept = objects ? FcPatternFilter(answer, objects) : nullptr;
+  if (objects) FcObjectSetDestroy(objects);
+  if (kept == nullptr) return;
   FcChar8* name = FcNameUnparse(kept);
   FcPatternDestroy(kept);
   if (name == nullptr) return;
