@@ -291,17 +291,18 @@ public:
     return true;
   }
   // A whole number in the type's range: an optional minus for a signed one, then up to 18 digits.
-  // Past so many words, whatever they hold.
-  bool Skip(std::int64_t words) {
-    for (; words > 0; --words) {
-      Skip();
-      if (at_ == end_) return false;
-      while (at_ != end_ && *at_ != ' ')
-        ++at_;
-    }
-    return true;
+  // On to the next of this letter (which no number holds) or to the end; what it passed over,
+  // without the spaces at its ends.
+  std::string_view PassTo(char letter) {
+    Skip();
+    const char* start = at_;
+    const void* found = std::memchr(at_, letter, static_cast<std::size_t>(end_ - at_));
+    at_ = found ? static_cast<const char*>(found) : end_;
+    const char* end = at_;
+    while (end != start && end[-1] == ' ')
+      --end;
+    return std::string_view(start, static_cast<std::size_t>(end - start));
   }
-  const char* At() const { return at_; }
   bool AtEnd() {
     Skip();
     return at_ == end_;
@@ -486,7 +487,7 @@ struct SizedFont {
       AppendWhole(out, static_cast<long long>(key.index)), AppendReal(out, key.fraction_x);
       if (!ink.unread.empty()) {
         AppendReal(out, key.fraction_y), AppendWhole(out, ink.unread_count);
-        out += ink.unread; // as it was read, from its leading space
+        out.append(1, ' ').append(ink.unread); // as it was read
         continue;
       }
       AppendReal(out, key.fraction_y), AppendWhole(out, static_cast<long long>(ink.runs.size()));
@@ -524,11 +525,11 @@ struct SizedFont {
         if (!in.Whole(key.index) || !in.Real(key.fraction_x) || !in.Real(key.fraction_y) ||
             !in.Count(count, static_cast<int>(kLargestKeptGlyph)))
           return false;
+        // Its runs are numbers up to the next glyph's letter; they are read when it is drawn.
         GlyphInk ink;
-        const char* start = in.At();
-        if (!in.Skip(3 * static_cast<std::int64_t>(count))) return false;
-        ink.unread = std::string_view(start, static_cast<std::size_t>(in.At() - start));
+        ink.unread = in.PassTo('g');
         ink.unread_count = count;
+        if (ink.unread.empty() && count > 0) return false;
         kept_glyphs[key] = std::move(ink);
       } else {
         return false;
@@ -886,6 +887,7 @@ struct CairoSurface::Impl {
 
   // Everything drawn, in its order: each text after the boxes before it.
   void Flush() {
+    if (stages.empty() && pending.empty()) return; // a picture read pixel by pixel
     for (const PendingStage& stage : stages) {
       FlushBoxes(stage.boxes, stage.top, stage.bottom);
       for (const PendingDot& dot : stage.dots)
