@@ -1,6 +1,7 @@
 #include "headless/font_answers.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -54,18 +55,28 @@ std::string EnvironmentStamp() {
   return stamp;
 }
 
+// "00" to "99", for numbers written two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i)
+    pairs[2 * i] = static_cast<char>('0' + i / 10), pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  return pairs;
+}();
+
+// At least width digits, zeros before.
 char* PutNumber(char* out, unsigned long long value, int width = 1) {
   char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count < width)
-    digits[count++] = '0';
-  while (count > 0)
-    *out++ = digits[--count];
-  return out;
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  for (; value >= 100; value /= 100)
+    at -= 2, std::copy_n(&kDigitPairs[2 * (value % 100)], 2, at);
+  if (value >= 10)
+    at -= 2, std::copy_n(&kDigitPairs[2 * value], 2, at);
+  else
+    *--at = static_cast<char>('0' + value);
+  while (end - at < width)
+    *--at = '0';
+  return std::copy(at, end, out);
 }
 
 // A file's stamp before its path: "path SECONDS.NANOSECONDS:SIZE:INODE ", or "path - " for none.
