@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "headless/cairo_support.h"
+#include "headless/prefault.h"
 #include "platform/colour.h"
 #include "platform/error.h"
 #include "platform/image_memory.h"
@@ -29,11 +30,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace quorvel::platform {
 
@@ -66,13 +62,6 @@ constexpr std::size_t kAdvanceCacheLimit = 256;
 constexpr int kCairoSideLimit = 32767;
 // Beyond this FreeType refuses a size, and cairo's error path loses the font it made.
 constexpr double kLargestEmPixels = 4096;
-#ifdef __linux__
-#ifdef MADV_POPULATE_WRITE
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23; // Linux 5.14's, where the C library does not name it yet
-#endif
-#endif
 
 int DevicePixel(double pixels) {
   return static_cast<int>(std::floor(std::clamp(pixels, -kFarOutside, kFarOutside) + kEdgeTolerance));
@@ -645,21 +634,6 @@ struct SparePixels {
   std::size_t size = 0;
 };
 thread_local SparePixels spare_pixels;
-
-// Memory about to be written whole, mapped in one call rather than a fault per page as it is
-// first written. Where the system cannot (before Linux 5.14), the pages come as they are written.
-constexpr std::size_t kPrefaultLeast = std::size_t{64} << 10;
-void PrefaultForWriting(void* start, std::size_t bytes) {
-#ifdef __linux__
-  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  if (bytes < kPrefaultLeast || page == 0 || (page & (page - 1)) != 0) return;
-  const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite);
-#else
-  (void)start, (void)bytes;
-#endif
-}
 
 // fresh: the memory is new to the process, not the last surface's.
 std::unique_ptr<std::uint32_t[]> TakePixels(std::size_t size, std::size_t& capacity, bool& fresh) {

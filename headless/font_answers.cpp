@@ -1,5 +1,7 @@
 #include "headless/font_answers.h"
 
+#include "headless/prefault.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -118,6 +120,7 @@ std::unique_ptr<char[]> ReadWhole(const std::filesystem::path& path, std::size_t
       static_cast<std::uint64_t>(info.st_size) <= kLargestFile) {
     const auto whole = static_cast<std::size_t>(info.st_size);
     text.reset(new char[whole]);
+    PrefaultForWriting(text.get(), whole);
     size = 0;
     while (size < whole) {
       const ssize_t got = ::read(file, text.get() + size, whole - size);
