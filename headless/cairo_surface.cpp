@@ -685,8 +685,9 @@ struct CairoSurface::Impl {
   int pending_top = 0, pending_bottom = -1;
   // Text waits as well, after the boxes drawn before it: a drawing that is cleared before anyone
   // reads it (the first one a control shows, say) never touches the picture's memory.
+  // A run of a row's pixels from x.
   struct PendingDot {
-    int x, y;
+    int x, y, length;
     std::uint32_t rgb;
   };
   struct PendingStage {
@@ -698,6 +699,9 @@ struct CairoSurface::Impl {
   std::vector<PendingStage> stages;
   std::size_t pending_dots = 0;
   double units_per_twip_x = 1, units_per_twip_y = 1;
+  // TextMeasureKey's, for this horizontal unit (the resolution is the surface's for good).
+  std::string measure_key;
+  std::uint64_t measure_key_unit = 0;
   std::int32_t scale_mode = kUnitTwips;
   double current_x = 0, current_y = 0;
   Colour back_colour = 0xFFFFFF;
@@ -865,7 +869,7 @@ struct CairoSurface::Impl {
     for (const PendingStage& stage : stages) {
       FlushBoxes(stage.boxes, stage.top, stage.bottom);
       for (const PendingDot& dot : stage.dots)
-        OwnRow(dot.y)[dot.x] = dot.rgb;
+        std::fill_n(OwnRow(dot.y) + dot.x, dot.length, dot.rgb);
     }
     stages.clear();
     pending_dots = 0;
@@ -881,9 +885,13 @@ struct CairoSurface::Impl {
     }
   }
 
-  void Dot(int x, int y, std::uint32_t rgb) {
-    if (x < 0 || y < 0 || x >= width_px || y >= height_px) return;
-    stages.back().dots.push_back({x, y, rgb});
+  // length pixels of row y from x, those on the picture.
+  void Dots(int x, int y, int length, std::uint32_t rgb) {
+    if (y < 0 || y >= height_px) return;
+    const int first = std::max(x, 0),
+              end = static_cast<int>(std::min<std::int64_t>(std::int64_t{x} + length, width_px));
+    if (first >= end) return;
+    stages.back().dots.push_back({first, y, end - first, rgb});
     ++pending_dots;
   }
 
@@ -984,15 +992,19 @@ struct CairoSurface::Impl {
                clamp(b_high + 1 - origin_y, box.top, box.bottom)};
         window = RenderGlyphInk(sized.Font(), glyph, box);
       }
-      for (const auto& [gy, gx, length] : (whole ? *whole : window).runs)
-        for (int i = 0; i < length; ++i) {
-          const int a = origin_x + gx + i, b = origin_y + gy; // from the pixel at the current position
-          int x = pixel_x + a, y = pixel_y + b;
-          if (quarter == 1) x = pixel_x + b, y = pixel_y - a;
-          if (quarter == 2) x = pixel_x - a, y = pixel_y - b;
-          if (quarter == 3) x = pixel_x - b, y = pixel_y + a;
-          Dot(x, y, rgb);
+      for (const auto& [gy, gx, length] : (whole ? *whole : window).runs) {
+        // From the pixel at the current position: a run along the text from a, b across it.
+        const int a = origin_x + gx, b = origin_y + gy;
+        if (quarter == 0) {
+          Dots(pixel_x + a, pixel_y + b, length, rgb);
+        } else if (quarter == 2) {
+          Dots(pixel_x - (a + length - 1), pixel_y - b, length, rgb);
+        } else {
+          for (int i = 0; i < length; ++i)
+            quarter == 1 ? Dots(pixel_x + b, pixel_y - (a + i), 1, rgb)
+                         : Dots(pixel_x - b, pixel_y + a + i, 1, rgb);
         }
+      }
       fonts.Kept(kept); // after the glyph's last use: it may drop the glyphs kept
     }
     EndDots();
@@ -1154,10 +1166,16 @@ double CairoSurface::TextWidth(std::u16string_view text) {
 }
 
 std::string CairoSurface::TextMeasureKey() const {
-  // Widths follow the font's pixels per point and the horizontal unit alone.
-  char key[96];
-  std::snprintf(key, sizeof key, "screen %a %a %a", impl_->tppx, impl_->tppy, impl_->units_per_twip_x);
-  return key;
+  // Widths follow the font's pixels per point and the horizontal unit alone. Asked for at every
+  // build, so made again only when the unit changes.
+  Impl& impl = *impl_;
+  const auto unit = std::bit_cast<std::uint64_t>(impl.units_per_twip_x);
+  if (impl.measure_key.empty() || impl.measure_key_unit != unit) {
+    char key[96];
+    std::snprintf(key, sizeof key, "screen %a %a %a", impl.tppx, impl.tppy, impl.units_per_twip_x);
+    impl.measure_key = key, impl.measure_key_unit = unit;
+  }
+  return impl.measure_key;
 }
 
 std::string CairoSurface::KeptMeasureKey() {

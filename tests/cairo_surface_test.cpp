@@ -241,6 +241,43 @@ TEST(CairoSurface, TurnedTextIsTheUnrotatedTextTurnedAboutItsPixel) {
   }
 }
 
+// Text that runs off the picture, at any quarter turn, is the part on it of the same text drawn
+// whole on a larger picture.
+TEST(CairoSurface, TextCutByThePictureEdgeIsPartOfTheWholeText) {
+  constexpr int kMargin = 40;
+  const auto print = [](int width, int height, int x, int y, std::int32_t escapement) {
+    auto surface = Blank(15.0 * width, 15.0 * height);
+    surface->SetScaleMode(platform::kUnitPixels);
+    const platform::FontHandle font = surface->CreateFontIndirect({.height = -13,
+                                                                   .escapement = escapement,
+                                                                   .orientation = escapement,
+                                                                   .weight = 400,
+                                                                   .face_name = u"Arial"});
+    const platform::FontHandle previous = surface->SelectObject(font);
+    surface->SetCurrentX(x), surface->SetCurrentY(y);
+    surface->Print(u"Ag05W");
+    surface->SelectObject(previous);
+    surface->DeleteObject(font);
+    return surface->GetImage();
+  };
+  for (const std::int32_t escapement : {0, 900, 1800, 2700}) {
+    SCOPED_TRACE(escapement);
+    // The text's own pixel a few pixels off the cut picture's corner, so that it crosses two edges.
+    const Image cut = print(20, 20, escapement == 0 || escapement == 900 ? -4 : 24,
+                            escapement == 0 || escapement == 2700 ? -4 : 24, escapement);
+    const Image reference =
+        print(20 + 2 * kMargin, 20 + 2 * kMargin, kMargin + (escapement == 0 || escapement == 900 ? -4 : 24),
+              kMargin + (escapement == 0 || escapement == 2700 ? -4 : 24), escapement);
+    std::size_t inked = 0;
+    for (int y = 0; y < cut.height; ++y)
+      for (int x = 0; x < cut.width; ++x) {
+        EXPECT_EQ(cut.At(x, y), reference.At(x + kMargin, y + kMargin)) << x << ", " << y;
+        inked += cut.At(x, y) != kWhite;
+      }
+    EXPECT_GT(inked, 10u);
+  }
+}
+
 TEST(CairoSurface, TurnedFontsLiveUntilDeleted) {
   auto surface = Blank(1500, 1500);
   const platform::FontHandle first =
