@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <compare>
 #include <cstdio>
@@ -102,7 +103,12 @@ std::string InkKey(const platform::Surface& box, const platform::Font& font, std
 
 InkRows ScanInk(platform::Surface& box, std::u16string_view text) {
   box.Clear();
+  // Each character inks the same pixels every time it is printed there: once is enough, and a
+  // long text prints its few distinct characters.
+  std::bitset<0x10000> printed;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (printed.test(text[i])) continue;
+    printed.set(text[i]);
     box.SetCurrentX(0);
     box.SetCurrentY(0);
     box.Print(text.substr(i, 1));

@@ -137,14 +137,15 @@ TEST(MeasureTextInk, RowsOfTheScannedCell) {
     rig.box->first_ink_row = row.first;
     rig.box->last_ink_row = row.last;
     rig.box->blank_rows = row.blank;
-    rig.state.DisplayText = u"AB";
+    rig.state.DisplayText = u"ABBA";
     MeasureTextInk(rig.state, rig.host, nullptr);
     EXPECT_EQ((Ink{rig.state.InkTop, rig.state.InkHeight, rig.state.InkBottom}), row.ink);
-    // Each character is printed alone at the box's corner.
+    // Each character is printed alone at the box's corner, once however often the text holds it.
     const auto prints = rig.box->Calls(SurfaceCall::kPrint);
     ASSERT_EQ(prints.size(), 2u);
+    EXPECT_EQ(prints[0].text, u"A");
+    EXPECT_EQ(prints[1].text, u"B");
     for (const SurfaceCall& print : prints) {
-      EXPECT_EQ(print.text.size(), 1u);
       EXPECT_EQ(print.x1, 0);
       EXPECT_EQ(print.y1, 0);
     }
