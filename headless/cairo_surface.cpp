@@ -279,7 +279,6 @@ public:
     value = std::bit_cast<double>(bits);
     return true;
   }
-  // A whole number in the type's range: an optional minus for a signed one, then up to 18 digits.
   // On to the next of this letter (which no number holds) or to the end; what it passed over,
   // without the spaces at its ends.
   std::string_view PassTo(char letter) {
@@ -296,6 +295,7 @@ public:
     Skip();
     return at_ == end_;
   }
+  // A whole number in the type's range: an optional minus for a signed one, then up to 18 digits.
   template <typename T> bool Whole(T& value) {
     Skip();
     const char* at = at_;
@@ -684,8 +684,8 @@ struct CairoSurface::Impl {
   std::vector<PendingBox> pending;
   int pending_top = 0, pending_bottom = -1;
   // Text waits as well, after the boxes drawn before it: a drawing that is cleared before anyone
-  // reads it (the first one a control shows, say) never touches the picture's memory.
-  // A run of a row's pixels from x.
+  // reads it (the first one a control shows, say) never touches the picture's memory. Its pixels
+  // wait as runs of a row from x.
   struct PendingDot {
     int x, y, length;
     std::uint32_t rgb;

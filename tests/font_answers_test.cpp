@@ -292,7 +292,7 @@ TEST(FontAnswers, UnreadableKeptGlyphsAreRenderedAgain) {
     std::size_t word = at + 1;
     for (int skip = 0; skip < 5 && word != std::string::npos; ++skip)
       word = text.find(' ', word + 1);
-    if (word == std::string::npos || text.compare(at + 1, 1, "g") != 0) continue;
+    if (word == std::string::npos) continue;
     const std::size_t end = text.find_first_of(" \n", word + 1);
     text.insert(end, "x");
     ++spoilt;
