@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +145,26 @@ void AddAll(FcStrList* list, std::set<std::string>& paths, bool with_parents) {
   FcStrListDone(list);
 }
 
+// What cairo makes a face from: the font file and how its glyphs are rendered. The rest of an
+// answer (names, languages, the set of characters) was for matching, which is done, and would
+// cost every later process its parsing.
+constexpr const char* kFaceObjects[] = {
+    FC_FILE,           FC_INDEX,  FC_ANTIALIAS, FC_HINTING,    FC_HINT_STYLE,      FC_AUTOHINT,
+    FC_EMBOLDEN,       FC_MATRIX, FC_RGBA,      FC_LCD_FILTER, FC_VERTICAL_LAYOUT, FC_EMBEDDED_BITMAP,
+    FC_FONT_VARIATIONS};
+
+bool HoldsMoreThanTheFace(const FcPattern* pattern) {
+  FcPatternIter at;
+  FcPatternIterStart(pattern, &at);
+  for (bool valid = FcPatternIterIsValid(pattern, &at); valid; valid = FcPatternIterNext(pattern, &at)) {
+    const char* object = FcPatternIterGetObject(pattern, &at);
+    if (std::none_of(std::begin(kFaceObjects), std::end(kFaceObjects),
+                     [object](const char* face) { return std::strcmp(face, object) == 0; }))
+      return true;
+  }
+  return false;
+}
+
 } // namespace
 
 std::filesystem::path FontAnswers::DefaultPath() {
@@ -264,7 +286,10 @@ FcPattern* FontAnswers::Find(const std::string& request) {
   if (!loaded_) Load();
   const Record* found = Found(answers_, request);
   if (found == nullptr) return nullptr;
-  return FcNameParse(reinterpret_cast<const FcChar8*>(std::string(found->value).c_str()));
+  FcPattern* answer = FcNameParse(reinterpret_cast<const FcChar8*>(std::string(found->value).c_str()));
+  // An answer an earlier build kept whole is kept again as its face alone, once.
+  if (answer != nullptr && HoldsMoreThanTheFace(answer)) Keep(request, answer);
+  return answer;
 }
 
 std::vector<std::string> FontAnswers::Stamps() const {
@@ -284,13 +309,9 @@ std::vector<std::string> FontAnswers::Stamps() const {
 void FontAnswers::Keep(const std::string& request, FcPattern* answer) {
   if (!loaded_) Load();
   if (path_.empty() || !Plain(request) || request.find('\x1f') != std::string::npos) return;
-  // What cairo makes the face from: the font file and how its glyphs are rendered. The rest
-  // (names, languages, the set of characters) was for matching, which is done, and would cost
-  // every later process its parsing.
-  FcObjectSet* objects =
-      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT, FC_EMBOLDEN,
-                       FC_MATRIX, FC_RGBA, FC_LCD_FILTER, FC_VERTICAL_LAYOUT, FC_EMBEDDED_BITMAP,
-                       FC_FONT_VARIATIONS, static_cast<char*>(nullptr));
+  FcObjectSet* objects = FcObjectSetCreate();
+  for (const char* object : kFaceObjects)
+    if (objects) FcObjectSetAdd(objects, object);
   FcPattern* kept = objects ? FcPatternFilter(answer, objects) : nullptr;
   if (objects) FcObjectSetDestroy(objects);
   if (kept == nullptr) return;

@@ -51,6 +51,38 @@ TEST(FontAnswers, AKeptAnswerReadsBackForTheFaceItMakes) {
   FcPatternDestroy(match);
 }
 
+TEST(FontAnswers, AnAnswerKeptWholeIsKeptAgainAsItsFaceAlone) {
+  const auto folder = Fresh("whole");
+  const auto file = folder / "answers";
+  const auto read = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  FcPattern* match = Match("Arial");
+  ASSERT_NE(match, nullptr);
+  FontAnswers(file).Keep("A", match);
+  const std::string slim = read();
+  // As an earlier build kept it: the whole answer, names and languages and all.
+  const std::string key = "\nanswer A\x1f";
+  const std::size_t at = slim.find(key);
+  ASSERT_NE(at, std::string::npos) << slim;
+  const std::size_t end = slim.find('\n', at + key.size());
+  FcChar8* whole = FcNameUnparse(match);
+  ASSERT_NE(whole, nullptr);
+  std::string old = slim;
+  old.replace(at + key.size(), end - at - key.size(), reinterpret_cast<const char*>(whole));
+  FcStrFree(whole);
+  ASSERT_GT(old.size(), slim.size());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+
+  FcPattern* found = FontAnswers(file).Find("A");
+  ASSERT_NE(found, nullptr);
+  EXPECT_TRUE(FcPatternEqual(found, match));
+  EXPECT_EQ(read(), slim);
+  FcPatternDestroy(found);
+  FcPatternDestroy(match);
+}
+
 TEST(FontAnswers, AnswersGoStaleWhenWhatTheyRestOnChanges) {
   const auto folder = Fresh("stale");
   const auto watched_file = folder / "fonts.conf";
