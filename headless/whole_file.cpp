@@ -445,8 +445,8 @@ bool WholeFileBatch::WriteUnnamed(const std::filesystem::path& path, std::span<c
   static const long allowance = [] {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0L;
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (rlim_t{1} << 20))
-      limit.rlim_cur = rlim_t{1} << 20;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kMostDescriptorsCounted)
+      limit.rlim_cur = kMostDescriptorsCounted;
     return limit.rlim_cur > kReservedDescriptors ? static_cast<long>(limit.rlim_cur - kReservedDescriptors)
                                                  : 0L;
   }();

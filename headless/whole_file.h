@@ -1,6 +1,7 @@
 // Files written whole: the target is either its old self or the whole new file, never a part.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -57,6 +58,9 @@ enum class Temporaries {
   // file system has no such files, a write takes a named one.
   kUnnamed,
 };
+
+// The most descriptors the unnamed files of a process count on, whatever its limit.
+constexpr std::size_t kMostDescriptorsCounted = std::size_t{1} << 20;
 
 class WholeFileBatch {
 public:

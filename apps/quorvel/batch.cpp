@@ -3,6 +3,7 @@
 #include "apps/quorvel/batch_lines.h"
 #include "apps/quorvel/batch_run.h"
 #include "apps/quorvel/session.h"
+#include "headless/whole_file.h"
 #include "platform/error.h"
 #include "symbologies/styles.h"
 
@@ -82,10 +83,10 @@ void GrowDescriptorTable(std::size_t workers) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
   constexpr std::size_t kHeldByAWorker = batch::kFilesPerChunk * (batch::kChunksCommitting + 1);
-  constexpr std::size_t kOthers = 64;                 // the folders, the lines, the standard streams
-  constexpr std::size_t kMost = std::size_t{1} << 20; // as the chunks count descriptors
+  constexpr std::size_t kOthers = 64; // the folders, the lines, the standard streams
   const std::size_t wanted =
-      std::min({workers * kHeldByAWorker + kOthers, static_cast<std::size_t>(limit.rlim_cur), kMost});
+      std::min({workers * kHeldByAWorker + kOthers, static_cast<std::size_t>(limit.rlim_cur),
+                platform::kMostDescriptorsCounted});
   if (wanted < 2) return;
   // The lowest free descriptor from there on: none in use is touched.
   const int highest = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(wanted - 1));
