@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,9 +198,20 @@ void SyncFolder(const OpenFolder& folder) {
   ::fsync(folder.fd); // the rename reaches the disk; some file systems cannot sync a folder
 }
 
+// A seed from the kernel: std::random_device asks the processor what it can do first, which
+// costs a virtual machine tens of microseconds, a good part of a one-picture run.
+std::uint64_t RandomSeed() {
+  std::uint64_t seed = 0;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (static_cast<std::uint64_t>(now.tv_sec) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+         (static_cast<std::uint64_t>(::getpid()) << 16) ^ reinterpret_cast<std::uintptr_t>(&seed);
+}
+
 std::string TemporaryName(const std::string& target_name) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}()};
+  thread_local std::mt19937_64 random{RandomSeed()};
   std::string name(1, '.');
   name.append(target_name, 0, kLongestNameInTemporary).append(kTemporaryTag);
   name.append(std::to_string(::getpid())).push_back('-');
