@@ -107,23 +107,28 @@ std::mutex faces_mutex;
 // Never destroyed, as the faces.
 auto& face_stamps = *new std::map<cairo_font_face_t*, std::string>;
 
-cairo_font_face_t* FaceFor(FcPattern* answer, const FaceKey& key) {
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(answer);
-  std::string stamp = FaceStampOf(answer);
-  FcPatternDestroy(answer);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
-    throw Error("cannot load the font \"" + key.family + "\"");
-  }
-  face_stamps[face] = std::move(stamp);
-  return face;
+} // namespace
+
+// Made by cairo when first asked for: making it starts FreeType with all its font drivers, which a
+// picture whose text was all kept by an earlier process never needs.
+struct FoundFace {
+  std::string family;
+  FcPattern* answer = nullptr;
+  std::string stamp;
+  cairo_font_face_t* cairo = nullptr;
+};
+
+namespace {
+
+FoundFace* Found(FcPattern* answer, const FaceKey& key) {
+  return new FoundFace{key.family, answer, FaceStampOf(answer), nullptr};
 }
 
-cairo_font_face_t* LoadFace(const FaceKey& key) {
+FoundFace* LoadFace(const FaceKey& key) {
   const std::string request = key.family + '\t' + std::to_string(key.weight) + '\t' +
                               (key.italic ? "1" : "0") + '\t' +
                               std::to_string(static_cast<int>(key.rendering));
-  if (FcPattern* kept = KeptAnswers().Find(request)) return FaceFor(kept, key);
+  if (FcPattern* kept = KeptAnswers().Find(request)) return Found(kept, key);
 
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
@@ -146,21 +151,46 @@ cairo_font_face_t* LoadFace(const FaceKey& key) {
     ReplaceBool(match, FC_ANTIALIAS, key.rendering == GlyphRendering::kPaper);
   }
   KeptAnswers().Keep(request, match);
-  return FaceFor(match, key);
+  return Found(match, key);
 }
 
 } // namespace
 
-cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
-                            GlyphRendering rendering) {
+const FoundFace* FindFace(const std::u16string& family, std::int32_t weight, bool italic,
+                          GlyphRendering rendering) {
   // Never destroyed: surfaces may still draw while the process exits, and a face the map no
   // longer points to would read as leaked.
-  static auto& faces = *new std::map<FaceKey, cairo_font_face_t*>;
+  static auto& faces = *new std::map<FaceKey, FoundFace*>;
   FaceKey key{ToUtf8(family), weight <= 0 ? Font::kNormalWeight : weight, italic, rendering};
   const std::lock_guard lock(faces_mutex);
   auto found = faces.find(key);
   if (found == faces.end()) found = faces.emplace(key, LoadFace(key)).first;
   return found->second;
+}
+
+cairo_font_face_t* CairoFace(const FoundFace* found) {
+  const std::lock_guard lock(faces_mutex);
+  auto& face = const_cast<FoundFace&>(*found);
+  if (face.cairo != nullptr) return face.cairo;
+  cairo_font_face_t* made = cairo_ft_font_face_create_for_pattern(face.answer);
+  if (cairo_font_face_status(made) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(made);
+    throw Error("cannot load the font \"" + face.family + "\"");
+  }
+  FcPatternDestroy(face.answer);
+  face.answer = nullptr;
+  face_stamps[made] = face.stamp;
+  face.cairo = made;
+  return made;
+}
+
+cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
+                            GlyphRendering rendering) {
+  return CairoFace(FindFace(family, weight, italic, rendering));
+}
+
+const std::string& FaceStamp(const FoundFace* face) {
+  return face->stamp;
 }
 
 std::string FaceStamp(cairo_font_face_t* face) {

@@ -23,12 +23,20 @@ enum class GlyphRendering {
   kPaperBilevel,
 };
 
-// Faces live as long as the process: a few per font family in use. No match is an Error.
+// A face matched by name, which cairo makes only when it is first asked for. Faces live as long as
+// the process: a few per font family in use. No match is an Error, and neither is a face cairo
+// cannot make, when it is asked for.
+struct FoundFace;
+const FoundFace* FindFace(const std::u16string& family, std::int32_t weight, bool italic,
+                          GlyphRendering rendering);
+cairo_font_face_t* CairoFace(const FoundFace* face);
+// The two at once, for what draws with the face straight away.
 cairo_font_face_t* FontFace(const std::u16string& family, std::int32_t weight, bool italic,
                             GlyphRendering rendering);
 
 // What a face's measures rest on besides the font asked for (its font file as it is now and the
 // rasterising libraries' versions); empty when unknown, and then nothing is kept for it.
+const std::string& FaceStamp(const FoundFace* face);
 std::string FaceStamp(cairo_font_face_t* face);
 
 // Measures kept between processes beside fontconfig's answers, dropped with them; a key holds

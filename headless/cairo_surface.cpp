@@ -340,7 +340,7 @@ void AppendWhole(std::string& out, long long value) {
 // earlier process kept, it asks cairo only for what that lacks: a font whose every measure and
 // glyph is kept never loads a glyph.
 struct SizedFont {
-  cairo_font_face_t* face = nullptr;
+  const FoundFace* face = nullptr;
   double em_pixels = 0;
   std::int32_t escapement = 0;
   const cairo_font_options_t* options = nullptr;
@@ -360,7 +360,7 @@ struct SizedFont {
   std::unique_ptr<const std::string> kept_text;
 
   cairo_scaled_font_t* Font() {
-    if (live == nullptr) live = ScaledFont(face, em_pixels, escapement, options);
+    if (live == nullptr) live = ScaledFont(CairoFace(face), em_pixels, escapement, options);
     return live;
   }
 
@@ -534,7 +534,7 @@ struct SizedFont {
 // face, the size and the turn, so a new surface finds them measured and rendered already.
 class SizedFonts {
 public:
-  using Key = std::tuple<cairo_font_face_t*, double, std::int32_t>; // faces live as long as the process
+  using Key = std::tuple<const FoundFace*, double, std::int32_t>; // faces live as long as the process
 
   SizedFonts() {
     options_ = cairo_font_options_create();
@@ -556,7 +556,7 @@ public:
     return fonts;
   }
 
-  SizedFont& Get(cairo_font_face_t* face, double em_pixels, std::int32_t escapement) {
+  SizedFont& Get(const FoundFace* face, double em_pixels, std::int32_t escapement) {
     const Key key{face, em_pixels, escapement};
     if (auto found = index_.find(key); found != index_.end()) {
       list_.splice(list_.begin(), list_, found->second);
@@ -566,7 +566,7 @@ public:
     sized.face = face, sized.em_pixels = em_pixels, sized.escapement = escapement, sized.options = options_;
     // Upright sizes are kept; the glyphs of other turns are drawn by cairo as outlines.
     if (escapement == 0) {
-      const std::string stamp = FaceStamp(face);
+      const std::string& stamp = FaceStamp(face);
       if (!stamp.empty()) {
         char size[48];
         std::snprintf(size, sizeof size, "screen bilevel %a ", em_pixels);
@@ -715,7 +715,7 @@ struct CairoSurface::Impl {
   std::u16string face_name;
   std::int32_t face_weight = -1;
   bool face_italic = false;
-  cairo_font_face_t* face = nullptr;
+  const FoundFace* face = nullptr;
 
   Impl(double x, double y) : tppx(x), tppy(y) {
     if (!(tppx > 0) || !(tppy > 0)) throw Error("twips per pixel must be positive");
@@ -735,7 +735,7 @@ struct CairoSurface::Impl {
     return TwipsPerUnit(unit, twips_per_pixel, 1.0 / units_per_twip);
   }
 
-  static SizedFont& Sized(cairo_font_face_t* font_face, double em_pixels, std::int32_t escapement) {
+  static SizedFont& Sized(const FoundFace* font_face, double em_pixels, std::int32_t escapement) {
     // NaN takes the smallest size.
     em_pixels = em_pixels >= kSmallestEmPixels ? std::min(em_pixels, kLargestEmPixels) : kSmallestEmPixels;
     return SizedFonts::OfThisThread().Get(font_face, em_pixels, escapement);
@@ -744,15 +744,15 @@ struct CairoSurface::Impl {
   SizedFont& SurfaceFont() {
     if (face == nullptr || face_name != font->Name() || face_weight != font->Weight() ||
         face_italic != font->Italic()) {
-      face = FontFace(font->Name(), font->Weight(), font->Italic(), GlyphRendering::kScreen);
+      face = FindFace(font->Name(), font->Weight(), font->Italic(), GlyphRendering::kScreen);
       face_name = font->Name(), face_weight = font->Weight(), face_italic = font->Italic();
     }
     return Sized(face, font->Size() * PixelsPerPoint(), 0);
   }
 
   SizedFont& TurnedScaled(const LogFont& log_font, std::int32_t escapement) {
-    cairo_font_face_t* turned_face =
-        FontFace(log_font.face_name, log_font.weight, log_font.italic, GlyphRendering::kScreen);
+    const FoundFace* turned_face =
+        FindFace(log_font.face_name, log_font.weight, log_font.italic, GlyphRendering::kScreen);
     double em = 0;
     if (log_font.height < 0) {
       em = -static_cast<double>(log_font.height);
