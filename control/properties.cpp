@@ -184,8 +184,11 @@ std::span<const EnumConstant> StyleConstants() {
 }
 
 [[noreturn]] void BadValue(const PropertyInfo& property, std::string_view text, const std::string& wanted) {
-  throw Error("\"" + std::string(text) + "\" is not a value for " + std::string(property.name) + " (" +
-              wanted + ")");
+  // Appended in place: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
+  std::string message = "\"";
+  message.append(text).append("\" is not a value for ").append(property.name).append(" (").append(wanted) +=
+      ')';
+  throw Error(message);
 }
 
 std::vector<std::string_view> SplitCommas(std::string_view text) {
