@@ -21,7 +21,8 @@ namespace quorvel::platform {
 
 namespace {
 
-constexpr const char* kHeader = "quorvel-font-answers 1";
+// 2: configuration files that packages own are stamped through their folders.
+constexpr const char* kHeader = "quorvel-font-answers 2";
 constexpr std::size_t kMostAnswers = 32;
 constexpr std::size_t kMostMeasures = 64;
 // Read at every start: a few sizes of a few kilobytes each.
@@ -135,13 +136,22 @@ std::unique_ptr<char[]> ReadWhole(const std::filesystem::path& path, std::size_t
   return text;
 }
 
-void AddAll(FcStrList* list, std::set<std::string>& paths, bool with_parents) {
+// Configuration files: each where its changes show, and the folder it is named in, where a link
+// to it would be replaced.
+void AddConfigFiles(FcStrList* list, std::set<std::string>& paths) {
   if (list == nullptr) return;
   while (FcChar8* item = FcStrListNext(list)) {
     const std::string path = reinterpret_cast<const char*>(item);
-    paths.insert(path);
-    if (with_parents) paths.insert(std::filesystem::path(path).parent_path().string());
+    paths.insert(WatchedPlace(path));
+    paths.insert(std::filesystem::path(path).parent_path().string());
   }
+  FcStrListDone(list);
+}
+
+void AddAll(FcStrList* list, std::set<std::string>& paths) {
+  if (list == nullptr) return;
+  while (FcChar8* item = FcStrListNext(list))
+    paths.insert(reinterpret_cast<const char*>(item));
   FcStrListDone(list);
 }
 
@@ -166,6 +176,14 @@ bool HoldsMoreThanTheFace(const FcPattern* pattern) {
 }
 
 } // namespace
+
+std::string WatchedPlace(const std::string& file) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(file.c_str(), nullptr), &std::free);
+  if (real == nullptr) return file;
+  const std::string_view resolved = real.get();
+  if (!resolved.starts_with("/usr/") || resolved.starts_with("/usr/local/")) return file;
+  return std::filesystem::path(resolved).parent_path().string();
+}
 
 std::filesystem::path FontAnswers::DefaultPath() {
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
@@ -295,9 +313,9 @@ FcPattern* FontAnswers::Find(const std::string& request) {
 std::vector<std::string> FontAnswers::Stamps() const {
   std::set<std::string> paths;
   FcConfig* config = FcConfigGetCurrent();
-  AddAll(FcConfigGetConfigFiles(config), paths, true);
-  AddAll(FcConfigGetConfigDirs(config), paths, false);
-  AddAll(FcConfigGetFontDirs(config), paths, false);
+  AddConfigFiles(FcConfigGetConfigFiles(config), paths);
+  AddAll(FcConfigGetConfigDirs(config), paths);
+  AddAll(FcConfigGetFontDirs(config), paths);
   for (const std::filesystem::path& path : watched_)
     paths.insert(path.string());
   std::vector<std::string> stamps{EnvironmentStamp()};

@@ -15,6 +15,12 @@
 
 namespace quorvel::platform {
 
+// Where a configuration file's changes are watched from: a file that the system's packages own
+// (under /usr, outside /usr/local) is replaced whole when its package changes, never edited in
+// place, so the stamp of its folder changes with it and stands for it; any other file is watched
+// itself. Links are followed to the file.
+std::string WatchedPlace(const std::string& file);
+
 class FontAnswers {
 public:
   // $XDG_CACHE_HOME/quorvel/font-answers, else ~/.cache/quorvel/font-answers; empty without either.

@@ -113,9 +113,33 @@ TEST(FontAnswers, AnswersGoStaleWhenWhatTheyRestOnChanges) {
   old_lang ? ::setenv("FC_LANG", saved.c_str(), 1) : ::unsetenv("FC_LANG");
   EXPECT_TRUE(found());
 
-  std::ofstream(folder / "answers", std::ios::trunc) << "quorvel-font-answers 1\n"; // torn
+  std::ofstream(folder / "answers", std::ios::trunc) << "quorvel-font-answers 2\n"; // torn
   EXPECT_FALSE(found());
   FcPatternDestroy(match);
+}
+
+TEST(FontAnswers, ConfigurationThatPackagesOwnIsWatchedThroughItsFolder) {
+  const auto folder = Fresh("watched");
+  // A file of a package every Debian system has, as the configuration's links point into one.
+  const std::string packaged = "/usr/share/common-licenses/GPL-3";
+  ASSERT_TRUE(std::filesystem::exists(packaged));
+  const auto own = folder / "own.conf", own_link = folder / "own-link.conf",
+             packaged_link = folder / "10-a.conf";
+  std::ofstream(own) << "<fontconfig/>";
+  std::filesystem::create_symlink(own, own_link);
+  std::filesystem::create_symlink(packaged, packaged_link);
+  const struct {
+    std::string file, watched;
+  } cases[] = {
+      {own.string(), own.string()}, // may be edited in place
+      {own_link.string(), own_link.string()},
+      {(folder / "missing.conf").string(), (folder / "missing.conf").string()},
+      {"/usr/local/share/fontconfig/a.conf", "/usr/local/share/fontconfig/a.conf"}, // the admin's
+      {packaged, "/usr/share/common-licenses"},
+      {packaged_link.string(), "/usr/share/common-licenses"},
+  };
+  for (const auto& [file, watched] : cases)
+    EXPECT_EQ(WatchedPlace(file), watched) << file;
 }
 
 TEST(FontAnswers, MeasuresAreKeptBesideTheAnswersAndDroppedWithThem) {
