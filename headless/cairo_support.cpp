@@ -109,26 +109,53 @@ auto& face_stamps = *new std::map<cairo_font_face_t*, std::string>;
 
 } // namespace
 
-// Made by cairo when first asked for: making it starts FreeType with all its font drivers, which a
-// picture whose text was all kept by an earlier process never needs.
+// A face from a kept answer is made by cairo when first asked for: making it starts FreeType with
+// all its font drivers, which a picture whose text was all kept by an earlier process never needs.
+// The answer waits as its text: fontconfig's patterns hold their parts by offsets, which a leak
+// checker cannot follow.
 struct FoundFace {
   std::string family;
-  FcPattern* answer = nullptr;
+  std::string answer;
   std::string stamp;
   cairo_font_face_t* cairo = nullptr;
 };
 
 namespace {
 
-FoundFace* Found(FcPattern* answer, const FaceKey& key) {
-  return new FoundFace{key.family, answer, FaceStampOf(answer), nullptr};
+cairo_font_face_t* MakeCairoFace(FcPattern* answer, const std::string& family) {
+  cairo_font_face_t* made = cairo_ft_font_face_create_for_pattern(answer);
+  if (cairo_font_face_status(made) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(made);
+    throw Error("cannot load the font \"" + family + "\"");
+  }
+  return made;
+}
+
+// A face from fontconfig's own answer, which is running by then, is made at once.
+FoundFace* Matched(FcPattern* match, const FaceKey& key) {
+  auto* face = new FoundFace{key.family, {}, FaceStampOf(match), nullptr};
+  try {
+    face->cairo = MakeCairoFace(match, key.family);
+  } catch (...) {
+    FcPatternDestroy(match);
+    delete face;
+    throw;
+  }
+  FcPatternDestroy(match);
+  face_stamps[face->cairo] = face->stamp;
+  return face;
 }
 
 FoundFace* LoadFace(const FaceKey& key) {
   const std::string request = key.family + '\t' + std::to_string(key.weight) + '\t' +
                               (key.italic ? "1" : "0") + '\t' +
                               std::to_string(static_cast<int>(key.rendering));
-  if (FcPattern* kept = KeptAnswers().Find(request)) return Found(kept, key);
+  std::string text;
+  if (FcPattern* kept = KeptAnswers().Find(request, &text)) {
+    auto* face = new FoundFace{key.family, std::move(text), FaceStampOf(kept), nullptr};
+    FcPatternDestroy(kept);
+    return face;
+  }
 
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
@@ -151,7 +178,7 @@ FoundFace* LoadFace(const FaceKey& key) {
     ReplaceBool(match, FC_ANTIALIAS, key.rendering == GlyphRendering::kPaper);
   }
   KeptAnswers().Keep(request, match);
-  return Found(match, key);
+  return Matched(match, key);
 }
 
 } // namespace
@@ -172,13 +199,16 @@ cairo_font_face_t* CairoFace(const FoundFace* found) {
   const std::lock_guard lock(faces_mutex);
   auto& face = const_cast<FoundFace&>(*found);
   if (face.cairo != nullptr) return face.cairo;
-  cairo_font_face_t* made = cairo_ft_font_face_create_for_pattern(face.answer);
-  if (cairo_font_face_status(made) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(made);
-    throw Error("cannot load the font \"" + face.family + "\"");
+  FcPattern* answer = FcNameParse(reinterpret_cast<const FcChar8*>(face.answer.c_str()));
+  if (answer == nullptr) throw Error("cannot load the font \"" + face.family + "\"");
+  cairo_font_face_t* made = nullptr;
+  try {
+    made = MakeCairoFace(answer, face.family);
+  } catch (...) {
+    FcPatternDestroy(answer);
+    throw;
   }
-  FcPatternDestroy(face.answer);
-  face.answer = nullptr;
+  FcPatternDestroy(answer);
   face_stamps[made] = face.stamp;
   face.cairo = made;
   return made;

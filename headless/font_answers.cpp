@@ -300,11 +300,13 @@ void FontAnswers::SetStamps(const std::vector<std::string>& stamps) {
   }
 }
 
-FcPattern* FontAnswers::Find(const std::string& request) {
+FcPattern* FontAnswers::Find(const std::string& request, std::string* text) {
   if (!loaded_) Load();
   const Record* found = Found(answers_, request);
   if (found == nullptr) return nullptr;
-  FcPattern* answer = FcNameParse(reinterpret_cast<const FcChar8*>(std::string(found->value).c_str()));
+  std::string value(found->value);
+  FcPattern* answer = FcNameParse(reinterpret_cast<const FcChar8*>(value.c_str()));
+  if (text) *text = std::move(value);
   // An answer an earlier build kept whole is kept again as its face alone, once.
   if (answer != nullptr && HoldsMoreThanTheFace(answer)) Keep(request, answer);
   return answer;

@@ -32,7 +32,8 @@ public:
 
   // The kept answer to a request, for the caller to destroy; null when there is none or what it
   // rests on has changed. Never starts fontconfig.
-  FcPattern* Find(const std::string& request);
+  // text, when given, receives the answer as it was kept, which FcNameParse reads back to it.
+  FcPattern* Find(const std::string& request, std::string* text = nullptr);
   // Keeps fontconfig's answer to a request; fontconfig is running by then. Failing to write the
   // file only costs the next process the time.
   void Keep(const std::string& request, FcPattern* answer);
