@@ -181,19 +181,19 @@ std::string Describe(const std::filesystem::path& path) {
 // The rows of a picture, and which of them repeat the row above (rows of bars do): those are
 // read once.
 struct PngRows {
-  const std::uint32_t* pixels;
+  const std::uint32_t* const* rows;
   int width, height;
-  std::ptrdiff_t stride_pixels;
   std::vector<bool> repeated;
 
-  const std::uint32_t* Row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels; }
+  const std::uint32_t* Row(int y) const { return rows[y]; }
   bool Repeats(int y) const { return static_cast<bool>(repeated[static_cast<std::size_t>(y)]); }
 };
 
-PngRows RowsOf(const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride_pixels) {
-  PngRows rows{pixels, width, height, stride_pixels, std::vector<bool>(static_cast<std::size_t>(height))};
+PngRows RowsOf(const std::uint32_t* const* pixel_rows, int width, int height) {
+  PngRows rows{pixel_rows, width, height, std::vector<bool>(static_cast<std::size_t>(height))};
   for (int y = 1; y < height; ++y)
-    rows.repeated[y] = std::memcmp(rows.Row(y), rows.Row(y - 1),
+    rows.repeated[y] = rows.Row(y) == rows.Row(y - 1) ||
+                       std::memcmp(rows.Row(y), rows.Row(y - 1),
                                    static_cast<std::size_t>(width) * sizeof(std::uint32_t)) == 0;
   return rows;
 }
@@ -273,7 +273,16 @@ std::vector<std::uint8_t> Scanlines(const PngRows& rows, const PngColours& colou
 std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int height,
                                     std::ptrdiff_t stride_pixels, double dots_per_inch) {
   if (width <= 0 || height <= 0) throw Error("cannot encode an empty picture as PNG");
-  const PngRows rows = RowsOf(pixels, width, height, stride_pixels);
+  std::vector<const std::uint32_t*> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[y] = pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels;
+  return EncodePng(rows.data(), width, height, dots_per_inch);
+}
+
+std::vector<std::uint8_t> EncodePng(const std::uint32_t* const* pixel_rows, int width, int height,
+                                    double dots_per_inch) {
+  if (width <= 0 || height <= 0) throw Error("cannot encode an empty picture as PNG");
+  const PngRows rows = RowsOf(pixel_rows, width, height);
   const PngColours colours = ColoursOf(rows);
   const bool indexed = colours.indexed, black_and_white = colours.black_and_white;
   const int bits = colours.bits;

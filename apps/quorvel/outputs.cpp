@@ -70,9 +70,9 @@ void WritePicture(Session& session, platform::PictureFormat format, const std::f
       return;
     }
     std::vector<std::uint8_t> bytes;
-    surface->LendPixels([&](const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride) {
+    surface->LendRows([&](const std::uint32_t* const* rows, int width, int height) {
       try {
-        bytes = platform::EncodePng(pixels, width, height, stride, dpi);
+        bytes = platform::EncodePng(rows, width, height, dpi);
       } catch (const Error& error) {
         throw Error("cannot write \"" + path.string() + "\": " + error.what());
       }
