@@ -670,11 +670,20 @@ struct CairoSurface::Impl {
   // to its own take no memory; may be larger than the picture.
   std::unique_ptr<std::uint32_t[]> pixels;
   std::size_t pixels_capacity = 0;
+  // The memory is new to the process: a page of it costs a fault when first written.
+  bool pixels_fresh = false;
   // A row of one colour that was never drawn on holds its colour here, not in pixels, which it
   // fills when first drawn on: clearing is then a mark per row, and a box that is drawn on near
-  // its top alone (the measuring box) never touches the rest of its memory.
+  // its top alone (the measuring box) never touches the rest of its memory. A row that repeats a
+  // row above holding its own pixels (a row of bars does) holds RepeatOf that row and touches no
+  // memory either; it takes its own copy when it is drawn on, and the rows repeating a row are
+  // given one before that row is drawn on.
   static constexpr std::int64_t kDrawn = -1;
   std::vector<std::int64_t> row_colour;
+  // The rows repeating each row.
+  std::vector<int> repeaters;
+  // Unshare's, kept for its memory.
+  std::vector<int> moved_to;
   struct PendingBox {
     int left, top, right, bottom;
     std::uint32_t rgb;
@@ -770,14 +779,34 @@ struct CairoSurface::Impl {
 
   std::uint32_t* Stored(int y) const { return pixels.get() + static_cast<std::ptrdiff_t>(y) * width_px; }
 
+  static constexpr std::int64_t RepeatOf(int source) { return -2 - std::int64_t{source}; }
+  static constexpr bool Repeats(std::int64_t state) { return state < kDrawn; }
+  static constexpr int SourceOf(std::int64_t state) { return static_cast<int>(-2 - state); }
+
+  // The pixels row y shows, to be read; null for a row of one colour.
+  const std::uint32_t* Shown(int y) const {
+    const std::int64_t state = row_colour[y];
+    if (state == kDrawn) return Stored(y);
+    return Repeats(state) ? Stored(SourceOf(state)) : nullptr;
+  }
+
   std::size_t PictureSize() const { return static_cast<std::size_t>(width_px) * height_px; }
 
   // The picture's memory, prefaulted when it is new and all of it is to be written now.
   void TakeMemory(bool whole = false) {
     if (pixels) return;
-    bool fresh = false;
-    pixels = TakePixels(PictureSize(), pixels_capacity, fresh);
-    if (fresh && whole) PrefaultForWriting(pixels.get(), PictureSize() * sizeof(std::uint32_t));
+    pixels = TakePixels(PictureSize(), pixels_capacity, pixels_fresh);
+    if (pixels_fresh && whole) PrefaultForWriting(pixels.get(), PictureSize() * sizeof(std::uint32_t));
+  }
+
+  // Rows first to last are about to be written: in memory new to the process a long run of them
+  // is mapped in one call rather than a fault a page. Rows that repeat a row or hold one colour
+  // are never written, so the picture is not mapped whole.
+  void PrefaultRows(int first, int last) {
+    const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * width_px * sizeof(std::uint32_t);
+    if (bytes < kPrefaultLeast) return;
+    TakeMemory();
+    if (pixels_fresh) PrefaultForWriting(Stored(first), bytes);
   }
 
   // The row to draw on, filled with its colour first if it has none of its own yet.
@@ -787,17 +816,79 @@ struct CairoSurface::Impl {
   }
 
   std::uint32_t* OwnRow(int y) {
+    if (row_colour[y] != kDrawn || repeaters[y] != 0) OwnRows(y, y);
+    return Stored(y);
+  }
+
+  // Rows top to bottom hold their own pixels, which no other row repeats: they may be written.
+  void OwnRows(int top, int bottom) {
     TakeMemory();
-    std::uint32_t* row = Stored(y);
-    if (row_colour[y] != kDrawn) {
-      std::fill(row, row + width_px, static_cast<std::uint32_t>(row_colour[y]));
+    // From the top down a row's source still holds what it held.
+    for (int y = top; y <= bottom; ++y) {
+      const std::int64_t state = row_colour[y];
+      if (state == kDrawn) continue;
+      std::uint32_t* row = Stored(y);
+      if (Repeats(state)) {
+        const int source = SourceOf(state);
+        std::copy(Stored(source), Stored(source) + width_px, row);
+        --repeaters[source];
+      } else {
+        std::fill(row, row + width_px, static_cast<std::uint32_t>(state));
+      }
       row_colour[y] = kDrawn;
     }
-    return row;
+    Unshare(top, bottom);
+  }
+
+  // The rows repeating one of rows top to bottom, all below bottom, keep what they show without
+  // them: the first repeating a row takes a copy of it, the others repeat that copy.
+  void Unshare(int top, int bottom) {
+    std::int64_t left = 0;
+    for (int y = top; y <= bottom; ++y)
+      left += repeaters[y];
+    if (left == 0) return;
+    moved_to.assign(static_cast<std::size_t>(bottom - top + 1), -1);
+    for (int y = bottom + 1; y < height_px && left > 0; ++y) {
+      const std::int64_t state = row_colour[y];
+      if (!Repeats(state) || SourceOf(state) < top || SourceOf(state) > bottom) continue;
+      --left;
+      const int source = SourceOf(state);
+      int& to = moved_to[static_cast<std::size_t>(source - top)];
+      if (to < 0) {
+        std::copy(Stored(source), Stored(source) + width_px, Stored(y));
+        row_colour[y] = kDrawn;
+        repeaters[y] = repeaters[source] - 1;
+        to = y;
+      } else {
+        row_colour[y] = RepeatOf(to);
+      }
+    }
+    for (int y = top; y <= bottom; ++y)
+      repeaters[y] = 0;
+  }
+
+  // Row y is about to be given a colour or a row to repeat: it stops repeating, and what repeats
+  // it keeps its pixels.
+  void Release(int y) {
+    const std::int64_t state = row_colour[y];
+    if (Repeats(state))
+      --repeaters[SourceOf(state)];
+    else if (state == kDrawn)
+      Unshare(y, y);
+  }
+
+  // Row y shows what row `like` shows, without pixels of its own.
+  void ShowAs(int y, int like) {
+    Release(y);
+    std::int64_t state = row_colour[like];
+    if (state == kDrawn) state = RepeatOf(like);
+    if (Repeats(state)) ++repeaters[SourceOf(state)];
+    row_colour[y] = state;
   }
 
   std::uint32_t Pixel(int x, int y) const {
-    return row_colour[y] != kDrawn ? static_cast<std::uint32_t>(row_colour[y]) : Stored(y)[x];
+    const std::uint32_t* row = Shown(y);
+    return row ? row[x] : static_cast<std::uint32_t>(row_colour[y]);
   }
 
   void Plot(int x, int y, std::uint32_t rgb) {
@@ -828,32 +919,47 @@ struct CairoSurface::Impl {
 
   // In the order they were drawn, so that where boxes overlap the later one shows.
   // A row that starts as the one above did and is crossed by the same boxes ends as it does: it
-  // is copied (bars make most rows such).
+  // repeats that row (bars make most rows such).
   void FlushBoxes(const std::vector<PendingBox>& boxes, int top, int bottom) {
     if (boxes.empty()) return;
-    std::vector<bool> boxes_change(static_cast<std::size_t>(bottom - top + 2));
+    const auto rows = static_cast<std::size_t>(bottom - top + 1);
+    std::vector<bool> boxes_change(rows + 1);
     for (const PendingBox& box : boxes) {
       boxes_change[box.top - top] = true;
       boxes_change[box.bottom + 1 - top] = true;
     }
-    std::int64_t above_before = kDrawn;
-    for (int y = top; y <= bottom; ++y) {
-      const std::int64_t before = row_colour[y];
-      const bool same_as_above =
-          y > top && !boxes_change[y - top] && before != kDrawn && before == above_before;
-      above_before = before;
-      if (same_as_above) {
-        if (row_colour[y - 1] != kDrawn) {
-          row_colour[y] = row_colour[y - 1];
+    // What each row started as: drawing on a row may change what the rows repeating it hold.
+    const std::vector<std::int64_t> before(row_colour.begin() + top, row_colour.begin() + bottom + 1);
+    std::vector<bool> same_as_above(rows);
+    for (std::size_t i = 1; i < rows; ++i)
+      same_as_above[i] = !boxes_change[i] && before[i] != kDrawn && before[i] == before[i - 1];
+    // Before anything is drawn, while every row holds what it started as: a repeating row that
+    // may be drawn on takes its copy, one that will repeat the row above lets go of its own
+    // source, and rows below that repeat a row here are given their own.
+    bool repeating = false;
+    for (int y = top; y <= bottom; ++y)
+      repeating = repeating || Repeats(row_colour[y]);
+    if (repeating) {
+      for (int y = top; y <= bottom; ++y) {
+        if (!Repeats(row_colour[y])) continue;
+        if (same_as_above[static_cast<std::size_t>(y - top)]) {
+          Release(y);
+          row_colour[y] = 0; // for now: it is shown as the row above below
         } else {
-          std::copy(Stored(y - 1), Stored(y - 1) + width_px, Stored(y));
-          row_colour[y] = kDrawn;
+          OwnRows(y, y);
         }
+      }
+    }
+    Unshare(top, bottom);
+    for (int y = top; y <= bottom; ++y) {
+      if (same_as_above[static_cast<std::size_t>(y - top)]) {
+        ShowAs(y, y - 1);
         continue;
       }
       for (const PendingBox& box : boxes) {
         if (y < box.top || y > box.bottom) continue;
         if (box.left == 0 && box.right == width_px - 1) {
+          Release(y);
           row_colour[y] = box.rgb; // the whole row: its colour is all it holds
           continue;
         }
@@ -868,6 +974,7 @@ struct CairoSurface::Impl {
     if (stages.empty() && pending.empty()) return; // a picture read pixel by pixel
     for (const PendingStage& stage : stages) {
       FlushBoxes(stage.boxes, stage.top, stage.bottom);
+      OwnDotRows(stage.dots);
       for (const PendingDot& dot : stage.dots)
         std::fill_n(OwnRow(dot.y) + dot.x, dot.length, dot.rgb);
     }
@@ -875,6 +982,27 @@ struct CairoSurface::Impl {
     pending_dots = 0;
     FlushBoxes(pending, pending_top, pending_bottom);
     pending.clear();
+  }
+
+  // The rows a text's pixels fall on, made their own a run at a time before any is written: a
+  // row at a time, each would hand what repeats it on to the next.
+  void OwnDotRows(const std::vector<PendingDot>& dots) {
+    if (dots.empty()) return;
+    int first = dots.front().y, last = first;
+    for (const PendingDot& dot : dots)
+      first = std::min(first, dot.y), last = std::max(last, dot.y);
+    std::vector<bool> inked(static_cast<std::size_t>(last - first + 2));
+    for (const PendingDot& dot : dots)
+      inked[dot.y - first] = true;
+    for (int y = first, run = 0; y <= last + 1; ++y) {
+      if (inked[y - first]) {
+        ++run;
+      } else if (run > 0) {
+        PrefaultRows(y - run, y - 1);
+        OwnRows(y - run, y - 1);
+        run = 0;
+      }
+    }
   }
 
   // A text's pixels follow the boxes drawn so far.
@@ -905,6 +1033,7 @@ struct CairoSurface::Impl {
     stages.clear();
     pending_dots = 0;
     std::fill(row_colour.begin(), row_colour.end(), HostColourToRgb(back_colour));
+    std::fill(repeaters.begin(), repeaters.end(), 0);
   }
 
   // Both ends included, one pixel wide.
@@ -1024,12 +1153,12 @@ struct CairoSurface::Impl {
     const double anchor_x = pixel_x + 0.5 - 0.5 * cos_a - 0.5 * sin_a;
     const double anchor_y = pixel_y + 0.5 + 0.5 * sin_a - 0.5 * cos_a;
     if (shaped.glyphs.empty() || width_px == 0 || height_px == 0) return shaped.advance;
+    Flush();
     for (int top = 0; top < height_px; top += kCairoSideLimit)
       for (int left = 0; left < width_px; left += kCairoSideLimit) {
         const int width = std::min(kCairoSideLimit, width_px - left);
         const int height = std::min(kCairoSideLimit, height_px - top);
-        for (int y = top; y < top + height; ++y)
-          Row(y);
+        OwnRows(top, top + height - 1); // cairo reads and writes them as one block
         cairo_surface_t* window = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(Row(top) + left), CAIRO_FORMAT_RGB24, width, height,
             width_px * static_cast<int>(sizeof(std::uint32_t)));
@@ -1064,6 +1193,7 @@ struct CairoSurface::Impl {
       width = height = 0;
     const auto rgb = static_cast<std::int64_t>(HostColourToRgb(back_colour));
     std::vector<std::int64_t> resized_colour(static_cast<std::size_t>(height), rgb);
+    std::vector<int> resized_repeaters(static_cast<std::size_t>(height));
     const int keep_width = std::min(width, width_px), keep_height = std::min(height, height_px);
     const auto kept_row = [&](int y) { return row_colour[y] != rgb; };
     bool keeps = false;
@@ -1076,9 +1206,10 @@ struct CairoSurface::Impl {
       if (pixels && (pixels_capacity < size || size == 0 ||
                      (pixels_capacity > kSparePixelLimit && pixels_capacity > 2 * size))) {
         GivePixels(std::move(pixels), pixels_capacity);
-        pixels.reset(), pixels_capacity = 0;
+        pixels.reset(), pixels_capacity = 0, pixels_fresh = false;
       }
       row_colour = std::move(resized_colour);
+      repeaters = std::move(resized_repeaters);
       width_px = width, height_px = height;
       if (observer) {
         observer->Resized(width, height);
@@ -1089,9 +1220,16 @@ struct CairoSurface::Impl {
     std::size_t resized_capacity = 0;
     bool fresh = false;
     std::unique_ptr<std::uint32_t[]> resized = TakePixels(size, resized_capacity, fresh);
+    pixels_fresh = fresh;
     for (int y = 0; y < keep_height && keep_width > 0; ++y) {
       if (!kept_row(y)) continue;
       std::uint32_t* row = resized.get() + static_cast<std::ptrdiff_t>(y) * width;
+      if (Repeats(row_colour[y])) {
+        // Its source is above it and kept as well.
+        resized_colour[y] = row_colour[y];
+        ++resized_repeaters[SourceOf(row_colour[y])];
+        continue;
+      }
       if (row_colour[y] == kDrawn)
         std::copy(Stored(y), Stored(y) + keep_width, row);
       else
@@ -1102,6 +1240,7 @@ struct CairoSurface::Impl {
     GivePixels(std::move(pixels), pixels_capacity);
     pixels = std::move(resized), pixels_capacity = resized_capacity;
     row_colour = std::move(resized_colour);
+    repeaters = std::move(resized_repeaters);
     width_px = width, height_px = height;
     if (observer) {
       observer->Resized(width, height);
@@ -1305,8 +1444,8 @@ Image CairoSurface::GetImage() const {
     PrefaultForWriting(image.pixels.data(), size * sizeof(std::uint32_t));
   }
   for (int y = 0; y < image.height; ++y) {
-    if (impl_->row_colour[y] == Impl::kDrawn)
-      image.pixels.insert(image.pixels.end(), impl_->Stored(y), impl_->Stored(y) + image.width);
+    if (const std::uint32_t* row = impl_->Shown(y))
+      image.pixels.insert(image.pixels.end(), row, row + image.width);
     else
       image.pixels.insert(image.pixels.end(), static_cast<std::size_t>(image.width),
                           static_cast<std::uint32_t>(impl_->row_colour[y]));
@@ -1319,9 +1458,32 @@ void CairoSurface::LendPixels(const std::function<void(const std::uint32_t* pixe
   if (impl_->TooLarge()) throw Error(impl_->OversizedReason());
   impl_->TakeMemory(true); // every row is written below
   impl_->Flush();
-  for (int y = 0; y < impl_->height_px; ++y)
-    impl_->OwnRow(y);
+  if (impl_->height_px > 0) impl_->OwnRows(0, impl_->height_px - 1);
   use(impl_->pixels.get(), impl_->width_px, impl_->height_px, impl_->width_px);
+}
+
+void CairoSurface::LendRows(
+    const std::function<void(const std::uint32_t* const* rows, int width, int height)>& use) const {
+  if (impl_->TooLarge()) throw Error(impl_->OversizedReason());
+  impl_->Flush();
+  const int width = impl_->width_px, height = impl_->height_px;
+  std::vector<const std::uint32_t*> rows(static_cast<std::size_t>(height));
+  // A row of each colour that rows hold as their colour alone.
+  std::vector<std::pair<std::uint32_t, std::unique_ptr<std::uint32_t[]>>> coloured;
+  for (int y = 0; y < height; ++y) {
+    if ((rows[y] = impl_->Shown(y))) continue;
+    const auto rgb = static_cast<std::uint32_t>(impl_->row_colour[y]);
+    auto found =
+        std::find_if(coloured.begin(), coloured.end(), [rgb](const auto& row) { return row.first == rgb; });
+    if (found == coloured.end()) {
+      coloured.emplace_back(rgb,
+                            std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(width)));
+      found = coloured.end() - 1;
+      std::fill_n(found->second.get(), width, rgb);
+    }
+    rows[y] = found->second.get();
+  }
+  use(rows.data(), width, height);
 }
 
 void CairoSurface::Refresh() {}

@@ -74,9 +74,15 @@ public:
   Image GetImage() const override;
   // The picture's own pixels, rows `stride` pixels apart, lent to `use` for the call, as GetImage
   // would copy them out (and with its error for a picture too large): a picture written as a file
-  // needs no copy of its own. Rows of one colour are filled in place first.
+  // needs no copy of its own. Rows of one colour and rows that repeat another are filled in place
+  // first.
   void LendPixels(const std::function<void(const std::uint32_t* pixels, int width, int height,
                                            std::ptrdiff_t stride)>& use) const;
+  // The picture's rows as GetImage would copy them out (and with its error for a picture too large),
+  // lent to `use` for the call without a copy: a row that repeats another is lent as the same
+  // pointer, rows of one colour as one row of it.
+  void
+  LendRows(const std::function<void(const std::uint32_t* const* rows, int width, int height)>& use) const;
   void Refresh() override;
 
   // A turned font: its height follows the LOGFONT convention (negative a character height in

@@ -180,22 +180,26 @@ std::string Describe(const std::filesystem::path& path) {
 
 // The rows of a picture, and which of them repeat the row above (rows of bars do): those are
 // read once.
+// Either rows anywhere or a block of them stride_pixels apart.
 struct PngRows {
+  const std::uint32_t* const* rows;
   const std::uint32_t* pixels;
-  int width, height;
   std::ptrdiff_t stride_pixels;
+  int width, height;
   std::vector<bool> repeated;
 
-  const std::uint32_t* Row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels; }
+  const std::uint32_t* Row(int y) const {
+    return rows ? rows[y] : pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels;
+  }
   bool Repeats(int y) const { return static_cast<bool>(repeated[static_cast<std::size_t>(y)]); }
 };
 
-PngRows RowsOf(const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride_pixels) {
-  PngRows rows{pixels, width, height, stride_pixels, std::vector<bool>(static_cast<std::size_t>(height))};
-  for (int y = 1; y < height; ++y)
-    rows.repeated[y] = std::memcmp(rows.Row(y), rows.Row(y - 1),
-                                   static_cast<std::size_t>(width) * sizeof(std::uint32_t)) == 0;
-  return rows;
+void FindRepeats(PngRows& rows) {
+  rows.repeated.assign(static_cast<std::size_t>(rows.height), false);
+  for (int y = 1; y < rows.height; ++y)
+    rows.repeated[y] = rows.Row(y) == rows.Row(y - 1) ||
+                       std::memcmp(rows.Row(y), rows.Row(y - 1),
+                                   static_cast<std::size_t>(rows.width) * sizeof(std::uint32_t)) == 0;
 }
 
 struct PngColours {
@@ -270,10 +274,12 @@ std::vector<std::uint8_t> Scanlines(const PngRows& rows, const PngColours& colou
 
 } // namespace
 
-std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int height,
-                                    std::ptrdiff_t stride_pixels, double dots_per_inch) {
+namespace {
+
+std::vector<std::uint8_t> Encode(PngRows& rows, double dots_per_inch) {
+  const int width = rows.width, height = rows.height;
   if (width <= 0 || height <= 0) throw Error("cannot encode an empty picture as PNG");
-  const PngRows rows = RowsOf(pixels, width, height, stride_pixels);
+  FindRepeats(rows);
   const PngColours colours = ColoursOf(rows);
   const bool indexed = colours.indexed, black_and_white = colours.black_and_white;
   const int bits = colours.bits;
@@ -329,6 +335,20 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
   emit("IDAT");
   emit("IEND");
   return png;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int height,
+                                    std::ptrdiff_t stride_pixels, double dots_per_inch) {
+  PngRows rows{nullptr, pixels, stride_pixels, width, height, {}};
+  return Encode(rows, dots_per_inch);
+}
+
+std::vector<std::uint8_t> EncodePng(const std::uint32_t* const* pixel_rows, int width, int height,
+                                    double dots_per_inch) {
+  PngRows rows{pixel_rows, nullptr, 0, width, height, {}};
+  return Encode(rows, dots_per_inch);
 }
 
 std::vector<std::uint8_t> EncodePng(const Image& image, double dots_per_inch) {

@@ -19,6 +19,10 @@ inline constexpr double kScreenDotsPerInch = 96;
 // RGB; with the resolution in a pHYs chunk when dots_per_inch is positive.
 std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int height,
                                     std::ptrdiff_t stride_pixels, double dots_per_inch);
+// The same of rows anywhere in memory; a row that is the same pointer as the row above is not read
+// again.
+std::vector<std::uint8_t> EncodePng(const std::uint32_t* const* rows, int width, int height,
+                                    double dots_per_inch);
 std::vector<std::uint8_t> EncodePng(const Image& image, double dots_per_inch = kScreenDotsPerInch);
 // Throws quorvel::Error when the bytes are not a PNG picture.
 Image DecodePng(std::span<const std::uint8_t> bytes);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -522,6 +523,98 @@ TEST(CairoSurface, ASurfaceDrawsAlikeWhateverExtentsItPassed) {
     EXPECT_EQ(image.width, expected.width);
     EXPECT_TRUE(image.pixels == expected.pixels);
   }
+}
+
+// A row of bars is held once however many rows show it. Drawing on a row that repeats another,
+// or on a row that others repeat, changes that row alone, whatever draws on it: pixels, text set
+// by the surface or turned by cairo, boxes across the row or the whole width, a resize, a clear.
+// The referee draws the same with each row made its own after every step, so that none repeats
+// another.
+TEST(CairoSurface, RowsThatRepeatAnotherChangeAlone) {
+  const auto turned = [](CairoSurface& surface, std::int32_t escapement, double x, double y) {
+    const platform::FontHandle font = surface.CreateFontIndirect({.height = -11,
+                                                                  .escapement = escapement,
+                                                                  .orientation = escapement,
+                                                                  .weight = 400,
+                                                                  .face_name = u"Arial"});
+    const platform::FontHandle previous = surface.SelectObject(font);
+    surface.SetCurrentX(x), surface.SetCurrentY(y);
+    surface.Print(u"Ag05");
+    surface.SelectObject(previous);
+    surface.DeleteObject(font);
+  };
+  struct Step {
+    const char* what;
+    std::function<void(CairoSurface&)> draw;
+  };
+  // Rows 6 to 40 repeat row 5 and 42 to 50 row 41 at first; each step draws on rows that still
+  // repeat another or are repeated, until cairo's text makes every row its own.
+  const std::vector<Step> steps = {
+      {"bars, one longer",
+       [](CairoSurface& s) {
+         s.FillBox(10, 5, 12, 40, 0), s.FillBox(20, 5, 25, 40, 0), s.FillBox(40, 5, 41, 50, 0xFF);
+       }},
+      {"a pixel on a repeating row", [](CairoSurface& s) { s.Line(30, 20, 30, 20, 0xFF00); }},
+      {"a pixel on the row the bars repeat", [](CairoSurface& s) { s.Line(50, 5, 50, 5, 0xFF00); }},
+      {"text over repeating rows",
+       [](CairoSurface& s) { s.SetCurrentX(44), s.SetCurrentY(22), s.Print(u"Ag"); }},
+      {"text turned a quarter", [&](CairoSurface& s) { turned(s, 900, 30, 38); }},
+      {"the whole width, then part, on a row repeated",
+       [](CairoSurface& s) { s.FillBox(0, 41, 99, 41, 0xFF0000), s.FillBox(70, 41, 72, 41, 0xFF00); }},
+      {"boxes across repeating rows and their sources, then a source",
+       [](CairoSurface& s) {
+         s.FillBox(80, 0, 82, 59, 0xFF), s.FillBox(0, 8, 99, 9, 0xFFFF);
+         s.Line(90, 0, 90, 0, 0), s.Line(91, 42, 91, 42, 0);
+       }},
+      {"wider, then rows repeated",
+       [](CairoSurface& s) { s.SetExtent(1800, 900), s.Line(105, 1, 105, 43, 0); }},
+      {"text turned by cairo", [&](CairoSurface& s) { turned(s, 450, 60, 45); }},
+      {"cleared, bars again and their first rows",
+       [](CairoSurface& s) {
+         s.Clear();
+         s.FillBox(3, 10, 9, 50, 0), s.FillBox(0, 50, 3, 55, 0xFF);
+         s.Line(0, 10, 0, 10, 0xFF00), s.Line(4, 50, 4, 52, 0xFF00);
+       }},
+  };
+  const auto own_every_row = [](CairoSurface& s) {
+    s.SetScaleMode(platform::kUnitPixels);
+    for (int y = 0; y < s.PixelHeight(); ++y)
+      s.Line(0, y, 0, y, s.Point(0, y));
+  };
+  auto surface = Blank(1500, 900); // 100 x 60
+  auto referee = Blank(1500, 900);
+  surface->SetScaleMode(platform::kUnitPixels);
+  own_every_row(*referee);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.draw(*surface);
+    step.draw(*referee);
+    own_every_row(*referee);
+    EXPECT_TRUE(surface->GetImage().pixels == referee->GetImage().pixels);
+  }
+  const Image expected = referee->GetImage();
+  ASSERT_GT(Ink(expected).size(), 200u);
+  std::vector<std::uint8_t> png;
+  std::set<const std::uint32_t*> held;
+  Image lent_rows{};
+  surface->LendRows([&](const std::uint32_t* const* rows, int width, int height) {
+    held.insert(rows, rows + height);
+    lent_rows.width = width, lent_rows.height = height;
+    for (int y = 0; y < height; ++y)
+      lent_rows.pixels.insert(lent_rows.pixels.end(), rows[y], rows[y] + width);
+    png = platform::EncodePng(rows, width, height, 96);
+  });
+  EXPECT_LT(held.size(), 20u); // the bars' rows are one
+  EXPECT_EQ(lent_rows.width, expected.width);
+  EXPECT_TRUE(lent_rows.pixels == expected.pixels);
+  EXPECT_TRUE(png == platform::EncodePng(expected, 96));
+  Image lent{};
+  surface->LendPixels([&](const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride) {
+    lent.width = width, lent.height = height;
+    for (int y = 0; y < height; ++y)
+      lent.pixels.insert(lent.pixels.end(), pixels + y * stride, pixels + y * stride + width);
+  });
+  EXPECT_TRUE(lent.pixels == expected.pixels);
 }
 
 TEST(CairoSurface, PicturesPastCairosSideLimitDrawWhole) {

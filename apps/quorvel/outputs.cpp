@@ -58,35 +58,47 @@ void CheckDistinct(const std::vector<std::pair<std::string, std::string>>& optio
     }
 }
 
+namespace {
+
+// The PNG of the control's picture, encoded from the rows where the surface holds them: a copy
+// for each picture would cost a batch of small pictures about a twentieth of its time. Failing to
+// encode is failing to write `file`, when there is one.
+std::vector<std::uint8_t> PictureAsPng(Session& session, double dpi, const std::filesystem::path* file) {
+  const auto encoded = [file](const auto& encode) {
+    try {
+      return encode();
+    } catch (const Error& error) {
+      if (!file) throw;
+      throw Error("cannot write \"" + file->string() + "\": " + error.what());
+    }
+  };
+  const auto* surface =
+      dynamic_cast<const platform::CairoSurface*>(&session.Control().Host().ControlSurface());
+  if (!surface || !session.Control().ValidInput()) {
+    const auto picture = session.Control().Picture();
+    return encoded([&] { return platform::EncodePng(*picture, dpi); });
+  }
+  std::vector<std::uint8_t> bytes;
+  surface->LendRows([&](const std::uint32_t* const* rows, int width, int height) {
+    bytes = encoded([&] { return platform::EncodePng(rows, width, height, dpi); });
+  });
+  return bytes;
+}
+
+} // namespace
+
 void WritePicture(Session& session, platform::PictureFormat format, const std::filesystem::path& path,
                   double dpi) {
-  if (format == platform::PictureFormat::kPng) {
-    // The surface's own pixels are encoded where it holds them: a copy for each picture would cost
-    // a batch of small pictures about a twentieth of its time.
-    const auto* surface =
-        dynamic_cast<const platform::CairoSurface*>(&session.Control().Host().ControlSurface());
-    if (!surface || !session.Control().ValidInput()) {
-      platform::WritePng(*session.Control().Picture(), path, dpi);
-      return;
-    }
-    std::vector<std::uint8_t> bytes;
-    surface->LendPixels([&](const std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride) {
-      try {
-        bytes = platform::EncodePng(pixels, width, height, stride, dpi);
-      } catch (const Error& error) {
-        throw Error("cannot write \"" + path.string() + "\": " + error.what());
-      }
-    });
-    platform::WriteWholeFile(path, bytes);
-  } else {
+  if (format == platform::PictureFormat::kPng)
+    platform::WriteWholeFile(path, PictureAsPng(session, dpi, &path));
+  else
     platform::WriteVectorPicture(session.Drawing(), format, path, 72.0 / dpi);
-  }
 }
 
 void WritePicture(Session& session, platform::PictureFormat format, std::ostream& out, double dpi) {
   const std::vector<std::uint8_t> bytes =
       format == platform::PictureFormat::kPng
-          ? platform::EncodePng(*session.Control().Picture(), dpi)
+          ? PictureAsPng(session, dpi, nullptr)
           : platform::RenderVectorPicture(session.Drawing(), format, 72.0 / dpi);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.flush();
