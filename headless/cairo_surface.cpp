@@ -1200,6 +1200,15 @@ struct CairoSurface::Impl {
     for (int y = 0; y < keep_height && keep_width > 0 && !keeps; ++y)
       keeps = kept_row(y);
     const std::size_t size = static_cast<std::size_t>(width) * height;
+    const auto take_extent = [&] {
+      row_colour = std::move(resized_colour);
+      repeaters = std::move(resized_repeaters);
+      width_px = width, height_px = height;
+      if (observer) {
+        observer->Resized(width, height);
+        observer->Oversized(TooLarge() ? OversizedReason() : std::string());
+      }
+    };
     if (!keeps) {
       // Nothing to carry over: the memory held serves if it is large enough, else it waits
       // for the first row drawn on.
@@ -1208,13 +1217,7 @@ struct CairoSurface::Impl {
         GivePixels(std::move(pixels), pixels_capacity);
         pixels.reset(), pixels_capacity = 0, pixels_fresh = false;
       }
-      row_colour = std::move(resized_colour);
-      repeaters = std::move(resized_repeaters);
-      width_px = width, height_px = height;
-      if (observer) {
-        observer->Resized(width, height);
-        observer->Oversized(TooLarge() ? OversizedReason() : std::string());
-      }
+      take_extent();
       return;
     }
     std::size_t resized_capacity = 0;
@@ -1239,13 +1242,7 @@ struct CairoSurface::Impl {
     }
     GivePixels(std::move(pixels), pixels_capacity);
     pixels = std::move(resized), pixels_capacity = resized_capacity;
-    row_colour = std::move(resized_colour);
-    repeaters = std::move(resized_repeaters);
-    width_px = width, height_px = height;
-    if (observer) {
-      observer->Resized(width, height);
-      observer->Oversized(TooLarge() ? OversizedReason() : std::string());
-    }
+    take_extent();
   }
 
   bool TooLarge() const { return width_px != asked_width_px || height_px != asked_height_px; }
