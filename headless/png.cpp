@@ -178,9 +178,8 @@ std::string Describe(const std::filesystem::path& path) {
   return "\"" + path.string() + "\"";
 }
 
-// The rows of a picture, and which of them repeat the row above (rows of bars do): those are
-// read once.
-// Either rows anywhere or a block of them stride_pixels apart.
+// The rows of a picture, anywhere or a block of them stride_pixels apart, and which of them repeat
+// the row above (rows of bars do): those are read once.
 struct PngRows {
   const std::uint32_t* const* rows;
   const std::uint32_t* pixels;
@@ -271,10 +270,6 @@ std::vector<std::uint8_t> Scanlines(const PngRows& rows, const PngColours& colou
   }
   return raw;
 }
-
-} // namespace
-
-namespace {
 
 std::vector<std::uint8_t> Encode(PngRows& rows, double dots_per_inch) {
   const int width = rows.width, height = rows.height;
