@@ -7,10 +7,9 @@ function(quorvel_hot_code_script list script link_flags result)
   set(probe_dir ${CMAKE_CURRENT_BINARY_DIR}/hot_code_probe)
   file(MAKE_DIRECTORY ${probe_dir})
   file(WRITE ${probe_dir}/probe.cpp "int main() { return 0; }\n")
-  set(plain_flags ${link_flags})
   separate_arguments(extra UNIX_COMMAND "${CMAKE_EXE_LINKER_FLAGS}")
   execute_process(
-    COMMAND ${CMAKE_CXX_COMPILER} ${plain_flags} ${extra} -Wl,--verbose probe.cpp -o probe
+    COMMAND ${CMAKE_CXX_COMPILER} ${link_flags} ${extra} -Wl,--verbose probe.cpp -o probe
     WORKING_DIRECTORY ${probe_dir} OUTPUT_VARIABLE verbose ERROR_QUIET RESULT_VARIABLE failed)
   if(failed)
     return()
@@ -27,7 +26,7 @@ function(quorvel_hot_code_script list script link_flags result)
   endif()
   file(WRITE ${script} "${laid_out}\n")
   execute_process(
-    COMMAND ${CMAKE_CXX_COMPILER} ${plain_flags} ${extra} -Wl,-T,${script} probe.cpp -o probe
+    COMMAND ${CMAKE_CXX_COMPILER} ${link_flags} ${extra} -Wl,-T,${script} probe.cpp -o probe
     WORKING_DIRECTORY ${probe_dir} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE failed)
   if(NOT failed)
     set(${result} ${script} PARENT_SCOPE)
