@@ -5,6 +5,7 @@
 #include "platform/error.h"
 
 #include <algorithm>
+#include <array>
 #include <cairo.h>
 #include <cerrno>
 #include <cmath>
@@ -67,10 +68,27 @@ std::vector<std::uint8_t> Deflate(std::vector<std::uint8_t>& raw) {
   return packed;
 }
 
+// Huffman codes are written most significant bit first into a stream filled from the least.
+constexpr std::uint32_t Reversed(std::uint32_t code, int length) {
+  std::uint32_t reversed = 0;
+  for (int i = 0; i < length; ++i)
+    reversed |= ((code >> i) & 1u) << (length - 1 - i);
+  return reversed;
+}
+
 // A zlib stream of fixed-Huffman deflate written by hand for rows of few colours: a row that
 // repeats the one above is one copy from a row back, a run of one byte a copy from a byte back,
 // the rest literals. For barcodes this packs nearly as tightly as zlib in a fraction of the time.
 class RowPacker {
+  // Literals are nearly every code a row of text writes: reversed once, not at each.
+  static constexpr std::array<std::uint16_t, 256> kLiteralCodes = [] {
+    std::array<std::uint16_t, 256> codes{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte)
+      codes[byte] = static_cast<std::uint16_t>(byte < 144 ? Reversed(0x30u + byte, 8)
+                                                          : Reversed(0x190u + (byte - 144u), 9));
+    return codes;
+  }();
+
 public:
   std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& raw, std::size_t row_length,
                                  const std::vector<bool>& repeated) {
@@ -120,18 +138,8 @@ private:
       fill_ -= 8;
     }
   }
-  void Code(std::uint32_t code, int length) {
-    std::uint32_t reversed = 0;
-    for (int i = 0; i < length; ++i)
-      reversed |= ((code >> i) & 1u) << (length - 1 - i);
-    Bits(reversed, length);
-  }
-  void Literal(std::uint8_t byte) {
-    if (byte < 144)
-      Code(0x30u + byte, 8);
-    else
-      Code(0x190u + (byte - 144u), 9);
-  }
+  void Code(std::uint32_t code, int length) { Bits(Reversed(code, length), length); }
+  void Literal(std::uint8_t byte) { Bits(kLiteralCodes[byte], byte < 144 ? 8 : 9); }
   void LengthCode(std::size_t length) {
     static constexpr std::uint16_t kBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -208,8 +216,28 @@ struct PngColours {
   int bits = 8;
 };
 
+// Nearly every picture is black bars on white: known by a pass that compares no palette.
+bool OnlyBlackAndWhite(const PngRows& rows) {
+  for (int y = 0; y < rows.height; ++y) {
+    if (rows.Repeats(y)) continue;
+    const std::uint32_t* row = rows.Row(y);
+    // Plus one takes black to 1 and white to 0 in the low 24 bits, and any other colour above 1.
+    std::uint32_t other = 0;
+    for (int x = 0; x < rows.width; ++x)
+      other |= (row[x] + 1u) & 0xFFFFFEu;
+    if (other != 0) return false;
+  }
+  return true;
+}
+
 PngColours ColoursOf(const PngRows& rows) {
   PngColours colours;
+  if (OnlyBlackAndWhite(rows)) {
+    colours.palette = {0, 0xFFFFFFu};
+    colours.indexed = colours.black_and_white = true;
+    colours.bits = 1;
+    return colours;
+  }
   std::vector<std::uint32_t>& palette = colours.palette;
   std::uint32_t last = 0xFFFFFFFFu;
   for (int y = 0; y < rows.height && palette.size() <= 256; ++y) {
@@ -246,6 +274,23 @@ std::vector<std::uint8_t> Scanlines(const PngRows& rows, const PngColours& colou
     if (rows.Repeats(y)) {
       std::memcpy(out, out - row_bytes - 1, row_bytes);
       out += row_bytes;
+      continue;
+    }
+    if (colours.black_and_white) {
+      // Grey level 1 is white, whose every bit is set; black has none.
+      int x = 0;
+      for (; x + 8 <= width; x += 8) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k)
+          byte = byte << 1 | (p[x + k] & 1u);
+        *out++ = static_cast<std::uint8_t>(byte);
+      }
+      if (x < width) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k)
+          byte = byte << 1 | (x + k < width ? p[x + k] & 1u : 0u);
+        *out++ = static_cast<std::uint8_t>(byte);
+      }
       continue;
     }
     if (!colours.indexed) {
