@@ -76,6 +76,35 @@ constexpr std::uint32_t Reversed(std::uint32_t code, int length) {
   return reversed;
 }
 
+// Adler-32, zlib's check of the bytes it holds, taken a row at a time: a run of rows that repeat
+// one is added in a few steps from that row's sum and weighted sum, not byte by byte.
+class RowAdler {
+public:
+  // Bytes b[0..n) added to the check: a grows by their sum, b by n times a before them and the
+  // sum of each byte times n less its place.
+  void AddRow(const std::uint8_t* bytes, std::size_t length) {
+    std::uint64_t sum = 0, weighted = 0;
+    for (std::size_t i = 0; i < length; ++i)
+      sum += bytes[i], weighted += (length - i) * std::uint64_t{bytes[i]};
+    row_sum_ = sum % kModulus, row_weighted_ = weighted % kModulus, row_length_ = length % kModulus;
+    Repeat(1);
+  }
+  // The last row added, count times more.
+  void Repeat(std::uint64_t count) {
+    const std::uint64_t times = count % kModulus, pairs = (count * (count - 1) / 2) % kModulus;
+    b_ = (b_ + times * row_length_ % kModulus * a_ + row_length_ * row_sum_ % kModulus * pairs +
+          times * row_weighted_) %
+         kModulus;
+    a_ = (a_ + times * row_sum_) % kModulus;
+  }
+  std::uint32_t Value() const { return static_cast<std::uint32_t>(b_ << 16 | a_); }
+
+private:
+  static constexpr std::uint64_t kModulus = 65521;
+  std::uint64_t a_ = 1, b_ = 0;
+  std::uint64_t row_sum_ = 0, row_weighted_ = 0, row_length_ = 0;
+};
+
 // A zlib stream of fixed-Huffman deflate written by hand for rows of few colours: a row that
 // repeats the one above is one copy from a row back, a run of one byte a copy from a byte back,
 // the rest literals. For barcodes this packs nearly as tightly as zlib in a fraction of the time.
@@ -90,21 +119,24 @@ class RowPacker {
   }();
 
 public:
-  std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& raw, std::size_t row_length,
-                                 const std::vector<bool>& repeated) {
-    out_.reserve(raw.size() / 8 + 64);
+  // distinct holds the rows that do not repeat the one above, one after another.
+  std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& distinct, std::size_t row_length,
+                                 const std::vector<std::uint8_t>& repeated) {
+    out_.reserve(distinct.size() / 4 + 64);
     out_ = {0x78, 0x01};
     Bits(1, 1); // the last block
     Bits(1, 2); // fixed codes
-    for (std::size_t start = 0, row = 0; start < raw.size(); start += row_length, ++row) {
+    RowAdler adler;
+    const std::uint8_t* bytes = distinct.data();
+    for (std::size_t row = 0; row < repeated.size(); ++row) {
       if (repeated[row]) {
-        std::size_t run = row_length;
+        std::size_t run = 1;
         while (row + 1 < repeated.size() && repeated[row + 1])
-          run += row_length, start += row_length, ++row;
-        Copies(run, row_length);
+          ++run, ++row;
+        Copies(run * row_length, row_length);
+        adler.Repeat(run);
         continue;
       }
-      const std::uint8_t* bytes = raw.data() + start;
       for (std::size_t i = 0; i < row_length;) {
         std::size_t same = 1;
         while (i + same < row_length && bytes[i + same] == bytes[i])
@@ -118,29 +150,44 @@ public:
         }
         i += same;
       }
+      adler.AddRow(bytes, row_length);
+      bytes += row_length;
     }
     Code(0, 7); // end of block
-    if (fill_ > 0) out_.push_back(static_cast<std::uint8_t>(buffer_));
-    const uLong adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
+    for (; fill_ > 0; fill_ -= 8, buffer_ >>= 8)
+      out_.push_back(static_cast<std::uint8_t>(buffer_));
+    const std::uint32_t check = adler.Value();
     for (int shift = 24; shift >= 0; shift -= 8)
-      out_.push_back(static_cast<std::uint8_t>(adler >> shift));
+      out_.push_back(static_cast<std::uint8_t>(check >> shift));
     return std::move(out_);
   }
 
 private:
   // Extra bits go least significant first; Huffman codes most significant first.
+  // Written out four bytes at a time; a value is at most 18 bits.
   void Bits(std::uint32_t value, int count) {
     buffer_ |= static_cast<std::uint64_t>(value) << fill_;
     fill_ += count;
-    while (fill_ >= 8) {
-      out_.push_back(static_cast<std::uint8_t>(buffer_));
-      buffer_ >>= 8;
-      fill_ -= 8;
+    if (fill_ >= 32) {
+      const std::uint8_t word[] = {
+          static_cast<std::uint8_t>(buffer_), static_cast<std::uint8_t>(buffer_ >> 8),
+          static_cast<std::uint8_t>(buffer_ >> 16), static_cast<std::uint8_t>(buffer_ >> 24)};
+      out_.insert(out_.end(), word, word + 4);
+      buffer_ >>= 32;
+      fill_ -= 32;
     }
   }
   void Code(std::uint32_t code, int length) { Bits(Reversed(code, length), length); }
   void Literal(std::uint8_t byte) { Bits(kLiteralCodes[byte], byte < 144 ? 8 : 9); }
-  void LengthCode(std::size_t length) {
+  // A code with its extra bits after it, written in one go.
+  struct Field {
+    std::uint32_t bits;
+    int count;
+  };
+  static Field WithExtra(std::uint32_t code, int length, std::uint32_t extra, int extra_count) {
+    return {Reversed(code, length) | extra << length, length + extra_count};
+  }
+  static Field LengthField(std::size_t length) {
     static constexpr std::uint16_t kBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
     static constexpr std::uint8_t kExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
@@ -149,30 +196,29 @@ private:
     while (kBase[index] > length)
       --index;
     const std::uint32_t symbol = 257u + static_cast<std::uint32_t>(index);
-    if (symbol < 280)
-      Code(symbol - 256u, 7);
-    else
-      Code(0xC0u + (symbol - 280u), 8);
-    Bits(static_cast<std::uint32_t>(length - kBase[index]), kExtra[index]);
+    const auto extra = static_cast<std::uint32_t>(length - kBase[index]);
+    return symbol < 280 ? WithExtra(symbol - 256u, 7, extra, kExtra[index])
+                        : WithExtra(0xC0u + (symbol - 280u), 8, extra, kExtra[index]);
   }
-  void DistanceCode(std::size_t distance) {
+  static Field DistanceField(std::size_t distance) {
     static constexpr std::uint16_t kBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
                                               33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
     int index = 29;
     while (kBase[index] > distance)
       --index;
-    Code(static_cast<std::uint32_t>(index), 5);
-    const int extra = index < 4 ? 0 : index / 2 - 1;
-    Bits(static_cast<std::uint32_t>(distance - kBase[index]), extra);
+    return WithExtra(static_cast<std::uint32_t>(index), 5,
+                     static_cast<std::uint32_t>(distance - kBase[index]), index < 4 ? 0 : index / 2 - 1);
   }
   // total bytes copied from distance back, in pieces of 3 to 258.
   void Copies(std::size_t total, std::size_t distance) {
+    const Field back = DistanceField(distance), longest = LengthField(258);
     while (total > 0) {
       std::size_t piece = std::min<std::size_t>(total, 258);
       if (total - piece > 0 && total - piece < 3) piece = total - 3;
-      LengthCode(piece);
-      DistanceCode(distance);
+      const Field length = piece == 258 ? longest : LengthField(piece);
+      Bits(length.bits, length.count);
+      Bits(back.bits, back.count);
       total -= piece;
     }
   }
@@ -193,7 +239,7 @@ struct PngRows {
   const std::uint32_t* pixels;
   std::ptrdiff_t stride_pixels;
   int width, height;
-  std::vector<bool> repeated;
+  std::vector<std::uint8_t> repeated; // bytes, not bits: read once a row
 
   const std::uint32_t* Row(int y) const {
     return rows ? rows[y] : pixels + static_cast<std::ptrdiff_t>(y) * stride_pixels;
@@ -202,7 +248,7 @@ struct PngRows {
 };
 
 void FindRepeats(PngRows& rows) {
-  rows.repeated.assign(static_cast<std::size_t>(rows.height), false);
+  rows.repeated.assign(static_cast<std::size_t>(rows.height), 0);
   for (int y = 1; y < rows.height; ++y)
     rows.repeated[y] = rows.Row(y) == rows.Row(y - 1) ||
                        std::memcmp(rows.Row(y), rows.Row(y - 1),
@@ -262,13 +308,19 @@ PngColours ColoursOf(const PngRows& rows) {
   return colours;
 }
 
-// The rows as PNG scanlines without a filter, each behind its filter byte.
-std::vector<std::uint8_t> Scanlines(const PngRows& rows, const PngColours& colours, std::size_t row_bytes) {
+// The rows as PNG scanlines without a filter, each behind its filter byte; with distinct_only,
+// the rows that repeat the one above are left out.
+std::vector<std::uint8_t> Scanlines(const PngRows& rows, const PngColours& colours, std::size_t row_bytes,
+                                    bool distinct_only) {
   const int width = rows.width, bits = colours.bits;
   const std::vector<std::uint32_t>& palette = colours.palette;
-  std::vector<std::uint8_t> raw((row_bytes + 1) * rows.height);
+  const auto kept = distinct_only
+                        ? static_cast<std::size_t>(std::count(rows.repeated.begin(), rows.repeated.end(), 0))
+                        : static_cast<std::size_t>(rows.height);
+  std::vector<std::uint8_t> raw((row_bytes + 1) * kept);
   std::uint8_t* out = raw.data();
   for (int y = 0; y < rows.height; ++y) {
+    if (distinct_only && rows.Repeats(y)) continue;
     *out++ = 0; // no filter
     const std::uint32_t* p = rows.Row(y);
     if (rows.Repeats(y)) {
@@ -325,7 +377,6 @@ std::vector<std::uint8_t> Encode(PngRows& rows, double dots_per_inch) {
   const int bits = colours.bits;
   const std::size_t row_bytes =
       indexed ? (static_cast<std::size_t>(width) * bits + 7) / 8 : width * std::size_t{3};
-  std::vector<std::uint8_t> raw = Scanlines(rows, colours, row_bytes);
 
   std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> chunk;
@@ -365,10 +416,12 @@ std::vector<std::uint8_t> Encode(PngRows& rows, double dots_per_inch) {
     emit("PLTE");
   }
   const std::size_t row_length = row_bytes + 1;
-  if (indexed && row_length >= 3 && row_length <= kLongestCopy)
-    chunk = RowPacker().Pack(raw, row_length, rows.repeated);
-  else
+  if (indexed && row_length >= 3 && row_length <= kLongestCopy) {
+    chunk = RowPacker().Pack(Scanlines(rows, colours, row_bytes, true), row_length, rows.repeated);
+  } else {
+    std::vector<std::uint8_t> raw = Scanlines(rows, colours, row_bytes, false);
     chunk = Deflate(raw);
+  }
   if (chunk.empty())
     throw Error("cannot compress a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels");

@@ -70,6 +70,8 @@ TEST(Png, ReadsBackInTheSmallestExactForm) {
       {Bars(700, 30, 0x003366u, 0xFFFFFFu), 1, 3},
       {Bars(8, 12, 0, 0xFFFFFFu), 1, 0},
       {Bars(17, 12, 0, 0xFFFFFFu), 1, 0},
+      // A run of repeated rows long enough for every sum of zlib's check to wrap many times.
+      {Bars(40, 32000, 0, 0xFFFFFFu), 1, 0},
   };
   for (const Case& c : cases) {
     const std::vector<std::uint8_t> png = EncodePng(c.image);
