@@ -51,11 +51,14 @@ constexpr std::u16string_view kStop = u"2331112";
 constexpr std::int64_t kStartAValue = 103, kStartBValue = 104, kStartCValue = 105;
 constexpr std::size_t kShift = 98, kCodeC = 99, kCodeB = 100, kCodeA = 101, kFnc1 = 102;
 
-std::u16string SetA() {
-  return CharacterRange(32, 95) + CharacterRange(0, 31);
+// Made once: each build of a symbol asks for both.
+const std::u16string& SetA() {
+  static const std::u16string set = CharacterRange(32, 95) + CharacterRange(0, 31);
+  return set;
 }
-std::u16string SetB() {
-  return CharacterRange(32, 127);
+const std::u16string& SetB() {
+  static const std::u16string set = CharacterRange(32, 127);
+  return set;
 }
 
 std::u16string ToU16(const std::string& text) {
@@ -173,7 +176,7 @@ void EncodeCode128(ControlState& state, platform::PropertyNotifier& host, bool l
   state.CharSet = CharacterRange(0, 127);
   if (!ValidateInput(state, host)) return;
 
-  const std::u16string set_a = SetA(), set_b = SetB();
+  const std::u16string &set_a = SetA(), &set_b = SetB();
   state.Modules.clear();
   // GS1 element strings: the GS character is the FNC1 separator, which every set has. A host may
   // also give the bracketed form people write; no AI starts with a bracket.

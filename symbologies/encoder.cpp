@@ -1,5 +1,7 @@
 #include "symbologies/encoder.h"
 
+#include <numeric>
+
 namespace quorvel {
 
 std::u16string DecimalText(std::size_t n) {
@@ -100,9 +102,9 @@ void ExpandWidths(ControlState& state) {
 }
 
 std::u16string CharacterRange(char16_t first, char16_t last) {
-  std::u16string range;
-  for (char32_t c = first; c <= last; ++c)
-    range.push_back(static_cast<char16_t>(c));
+  if (last < first) return {};
+  std::u16string range(static_cast<std::size_t>(last - first) + 1, u'\0');
+  std::iota(range.begin(), range.end(), first);
   return range;
 }
 
