@@ -204,17 +204,14 @@ struct Symbol::Impl {
   Impl()
       : host(ObservedControlSurface(drawing), platform::CreateMeasuringBox(kTwipsPerPixel, kTwipsPerPixel),
              std::make_unique<platform::MemoryClipboard>(),
-             {.twips_per_pixel_x = kTwipsPerPixel, .twips_per_pixel_y = kTwipsPerPixel}),
+             {.twips_per_pixel_x = kTwipsPerPixel, .twips_per_pixel_y = kTwipsPerPixel, .keep_log = false}),
         control(host) {
     host.Attach(&control);
     control.Initialize();
   }
 
-  // A long-lived symbol keeps no history of what it told its host.
-  void ForgetHostLog() {
-    host.log.clear();
-    host.events.clear();
-  }
+  // A long-lived symbol keeps no history of the events it raised; its host keeps no log.
+  void ForgetHostEvents() { host.events.clear(); }
 
   void Apply(Settings settings) {
     for (const auto& [name, value] : settings)
@@ -229,7 +226,7 @@ struct Symbol::Impl {
       number.reset();
       given_refusal.clear();
     }
-    ForgetHostLog();
+    ForgetHostEvents();
     Review();
   }
 
@@ -249,7 +246,7 @@ struct Symbol::Impl {
       Impl& impl;
       ~DropPrinter() {
         impl.control.SetPrinterObj(nullptr);
-        impl.ForgetHostLog();
+        impl.ForgetHostEvents();
       }
     } drop{*this};
     control.SetPrinterScaleMode(qv_Millimeters);
@@ -320,7 +317,7 @@ Symbol::Symbol(int style, std::string_view data, Settings settings) : impl_(std:
   impl_->control.InitProperties();
   impl_->control.Show();
   impl_->control.SetInputAndStyle(platform::FromUtf8(data), RequireStyle(style));
-  impl_->ForgetHostLog();
+  impl_->ForgetHostEvents();
   impl_->Review();
   impl_->Apply(settings);
 }
@@ -354,7 +351,7 @@ Symbol Symbol::FromNumber(std::string_view number, std::string_view style, Setti
   } else {
     impl->Take(*chosen, number);
   }
-  impl->ForgetHostLog();
+  impl->ForgetHostEvents();
   impl->Review();
   impl->Apply(settings);
   return Symbol(std::move(impl));
@@ -371,7 +368,7 @@ Symbol Symbol::Gs1(std::string_view element_strings, Settings settings) {
     impl->given_refusal = "UCC/EAN-128 refuses the element strings \"" + std::string(element_strings) +
                           "\": " + reading.refusal;
   }
-  impl->ForgetHostLog();
+  impl->ForgetHostEvents();
   impl->Review();
   impl->Apply(settings);
   return Symbol(std::move(impl));
@@ -381,7 +378,7 @@ Symbol Symbol::AsControlInput(std::string_view style, std::string_view data, Set
   auto impl = Shown<Impl>();
   impl->control_input = true;
   impl->control.SetInputAndStyle(platform::FromUtf8(data), RequireStyle(style));
-  impl->ForgetHostLog();
+  impl->ForgetHostEvents();
   impl->Review();
   impl->Apply(settings);
   return Symbol(std::move(impl));
@@ -411,7 +408,7 @@ Symbol::Symbol(const Symbol& other) : impl_(std::make_unique<Impl>()) {
   impl_->control.ReadProperties(store);
   impl_->control.Show();
   impl_->host.ResizeControl(other.impl_->host.Width(), other.impl_->host.Height());
-  impl_->ForgetHostLog();
+  impl_->ForgetHostEvents();
   impl_->number = other.impl_->number;
   impl_->given_refusal = other.impl_->given_refusal;
   impl_->control_input = other.impl_->control_input;
@@ -433,7 +430,7 @@ void Symbol::SetStyle(std::string_view style) {
     impl_->Take(number, *impl_->number);
   else
     impl_->control.SetBarCodeStyle(number);
-  impl_->ForgetHostLog();
+  impl_->ForgetHostEvents();
   impl_->Review();
 }
 
@@ -441,7 +438,7 @@ void Symbol::SetData(std::string_view data) {
   impl_->number.reset();
   impl_->given_refusal.clear();
   impl_->control.SetBarCodeInput(platform::FromUtf8(data));
-  impl_->ForgetHostLog();
+  impl_->ForgetHostEvents();
   impl_->Review();
 }
 
@@ -463,7 +460,7 @@ void Symbol::Resize(int width_pixels, int height_pixels) {
                 std::to_string(width_pixels) + "x" + std::to_string(height_pixels));
   impl_->host.ResizeControl(static_cast<float>(width_pixels) * kTwipsPerPixel,
                             static_cast<float>(height_pixels) * kTwipsPerPixel);
-  impl_->ForgetHostLog();
+  impl_->ForgetHostEvents();
 }
 
 int Symbol::Style() const {

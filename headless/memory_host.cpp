@@ -12,25 +12,26 @@ MemoryHost::MemoryHost(std::unique_ptr<WindowSurface> control_surface,
   control_surface_->SetExtent(width_, height_);
 }
 
+template <typename MakeEntry> void MemoryHost::Note(MakeEntry make_entry) {
+  if (!options_.keep_log) return;
+  if (log.size() >= kLogLimit) log.erase(log.begin(), log.begin() + kLogLimit / 2);
+  log.push_back(make_entry());
+}
+
 void MemoryHost::PropertyChanged(std::u16string_view key) {
-  Note("PropertyChanged " + ToUtf8(key));
+  Note([&] { return "PropertyChanged " + ToUtf8(key); });
 }
 
 bool MemoryHost::CanPropertyChange(std::u16string_view key) {
-  Note("CanPropertyChange " + ToUtf8(key));
+  Note([&] { return "CanPropertyChange " + ToUtf8(key); });
   return allow_changes;
 }
 
 void MemoryHost::RaiseEvent(const Event& event) {
-  Note(std::string("Event ") + EventName(event));
+  Note([&] { return std::string("Event ") + EventName(event); });
   if (events.size() >= kLogLimit) events.erase(events.begin(), events.begin() + kLogLimit / 2);
   events.push_back(event);
   if (on_event) on_event(event);
-}
-
-void MemoryHost::Note(std::string entry) {
-  if (log.size() >= kLogLimit) log.erase(log.begin(), log.begin() + kLogLimit / 2);
-  log.push_back(std::move(entry));
 }
 
 void MemoryHost::SetWidth(float twips) {
@@ -50,14 +51,14 @@ void MemoryHost::ResizeControl(float width_twips, float height_twips) {
 }
 
 void MemoryHost::Refresh() {
-  Note("Refresh");
+  Note([] { return std::string("Refresh"); });
   ++refresh_count;
   control_surface_->Refresh();
 }
 
 void MemoryHost::ExtentChanged() {
   control_surface_->SetExtent(width_, height_);
-  Note("Resize");
+  Note([] { return std::string("Resize"); });
   if (control_) control_->Resize();
 }
 

@@ -17,6 +17,9 @@ struct MemoryHostOptions {
   float twips_per_pixel_y = 15;
   float width = 4800; // the designed extent of a new control, in twips
   float height = 3600;
+  // Whether log keeps what the control told the host; a host that never reads it saves a string a
+  // notification.
+  bool keep_log = true;
 };
 
 class MemoryHost : public ControlHost {
@@ -60,7 +63,7 @@ public:
 
 private:
   void ExtentChanged();
-  void Note(std::string entry);
+  template <typename MakeEntry> void Note(MakeEntry make_entry);
 
   std::unique_ptr<WindowSurface> control_surface_;
   std::unique_ptr<WindowSurface> measuring_box_;

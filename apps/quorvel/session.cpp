@@ -60,8 +60,8 @@ std::string StyleDisplayName(std::int32_t style) {
 Session::Session(const CommandOptions& options, std::shared_ptr<platform::Surface> printer)
     : options_(options) {
   const auto twips_per_pixel = static_cast<float>(1440.0 / options.dpi);
-  platform::MemoryHostOptions host_options{.twips_per_pixel_x = twips_per_pixel,
-                                           .twips_per_pixel_y = twips_per_pixel};
+  platform::MemoryHostOptions host_options{
+      .twips_per_pixel_x = twips_per_pixel, .twips_per_pixel_y = twips_per_pixel, .keep_log = false};
   // Bare numbers are pixels; lengths with a unit are pixels at the screen's resolution.
   const auto twips = [&](const Length& length) {
     const double pixels = length.HasUnit()
