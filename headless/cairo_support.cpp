@@ -71,13 +71,9 @@ FontAnswers& KeptAnswers() {
 
 // What a face's measures rest on besides its name: its font file as it is now and the versions of
 // the libraries that rasterise it.
-std::string FaceStampOf(FcPattern* answer) {
-  FcChar8* file = nullptr;
-  int index = 0;
-  if (FcPatternGetString(answer, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) return {};
-  FcPatternGetInteger(answer, FC_INDEX, 0, &index);
+std::string FaceStampOf(const char* file, int index) {
   struct stat info {};
-  if (::stat(reinterpret_cast<const char*>(file), &info) != 0) return {};
+  if (::stat(file, &info) != 0) return {};
   // The running library's version, from a library without its font drivers: starting those is
   // most of what FreeType's own start costs.
   static const std::optional<std::array<FT_Int, 3>> version = []() -> std::optional<std::array<FT_Int, 3>> {
@@ -100,7 +96,26 @@ std::string FaceStampOf(FcPattern* answer) {
   std::snprintf(stamp, sizeof stamp, "freetype %d.%d.%d cairo %d file %lld.%09ld:%lld:%llu %d ", major, minor,
                 patch, cairo_version(), static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
                 static_cast<long long>(info.st_size), static_cast<unsigned long long>(info.st_ino), index);
-  return stamp + std::string(reinterpret_cast<const char*>(file));
+  return stamp + std::string(file);
+}
+
+std::string FaceStampOf(FcPattern* answer) {
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (FcPatternGetString(answer, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) return {};
+  FcPatternGetInteger(answer, FC_INDEX, 0, &index);
+  return FaceStampOf(reinterpret_cast<const char*>(file), index);
+}
+
+std::string FaceStampOf(const std::string& answer) {
+  std::string file;
+  int index = 0;
+  if (FaceFileOf(answer, file, index)) return FaceStampOf(file.c_str(), index);
+  FcPattern* parsed = FcNameParse(reinterpret_cast<const FcChar8*>(answer.c_str()));
+  if (parsed == nullptr) return {};
+  std::string stamp = FaceStampOf(parsed);
+  FcPatternDestroy(parsed);
+  return stamp;
 }
 
 std::mutex faces_mutex;
@@ -150,11 +165,9 @@ FoundFace* LoadFace(const FaceKey& key) {
   const std::string request = key.family + '\t' + std::to_string(key.weight) + '\t' +
                               (key.italic ? "1" : "0") + '\t' +
                               std::to_string(static_cast<int>(key.rendering));
-  std::string text;
-  if (FcPattern* kept = KeptAnswers().Find(request, &text)) {
-    auto* face = new FoundFace{key.family, std::move(text), FaceStampOf(kept), nullptr};
-    FcPatternDestroy(kept);
-    return face;
+  if (std::optional<std::string> kept = KeptAnswers().FindText(request)) {
+    std::string stamp = FaceStampOf(*kept);
+    return new FoundFace{key.family, std::move(*kept), std::move(stamp), nullptr};
   }
 
   FcPattern* pattern = FcPatternCreate();

@@ -163,6 +163,28 @@ constexpr const char* kFaceObjects[] = {
     FC_EMBOLDEN,       FC_MATRIX, FC_RGBA,      FC_LCD_FILTER, FC_VERTICAL_LAYOUT, FC_EMBEDDED_BITMAP,
     FC_FONT_VARIATIONS};
 
+// Each "name=values" after a colon; an answer with a family in front or anything escaped is left
+// to fontconfig's parser.
+template <typename Visit> bool ForEachElement(std::string_view answer, Visit visit) {
+  if (!answer.starts_with(':') || answer.find('\\') != std::string_view::npos) return false;
+  for (std::size_t at = 1; at <= answer.size();) {
+    const std::size_t end = std::min(answer.find(':', at), answer.size());
+    const std::string_view element = answer.substr(at, end - at);
+    const std::size_t equals = element.find('=');
+    if (equals == std::string_view::npos || !visit(element.substr(0, equals), element.substr(equals + 1)))
+      return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+bool NamesOnlyTheFace(std::string_view answer) {
+  return ForEachElement(answer, [](std::string_view name, std::string_view) {
+    return std::any_of(std::begin(kFaceObjects), std::end(kFaceObjects),
+                       [name](const char* face) { return name == face; });
+  });
+}
+
 bool HoldsMoreThanTheFace(const FcPattern* pattern) {
   FcPatternIter at;
   FcPatternIterStart(pattern, &at);
@@ -176,6 +198,21 @@ bool HoldsMoreThanTheFace(const FcPattern* pattern) {
 }
 
 } // namespace
+
+bool FaceFileOf(std::string_view answer, std::string& file, int& index) {
+  file.clear();
+  index = 0;
+  bool index_read = true;
+  const bool plain = ForEachElement(answer, [&](std::string_view name, std::string_view value) {
+    if (name == FC_FILE) file = value;
+    if (name == FC_INDEX) {
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), index);
+      index_read = error == std::errc() && end == value.data() + value.size();
+    }
+    return true;
+  });
+  return plain && index_read && !file.empty();
+}
 
 std::string WatchedPlace(const std::string& file) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(file.c_str(), nullptr), &std::free);
@@ -310,6 +347,18 @@ FcPattern* FontAnswers::Find(const std::string& request, std::string* text) {
   // An answer an earlier build kept whole is kept again as its face alone, once.
   if (answer != nullptr && HoldsMoreThanTheFace(answer)) Keep(request, answer);
   return answer;
+}
+
+std::optional<std::string> FontAnswers::FindText(const std::string& request) {
+  if (!loaded_) Load();
+  const Record* found = Found(answers_, request);
+  if (found == nullptr) return std::nullopt;
+  if (NamesOnlyTheFace(found->value)) return std::string(found->value);
+  std::string text;
+  FcPattern* answer = Find(request, &text);
+  if (answer == nullptr) return std::nullopt;
+  FcPatternDestroy(answer);
+  return text;
 }
 
 std::vector<std::string> FontAnswers::Stamps() const {

@@ -21,6 +21,10 @@ namespace quorvel::platform {
 // itself. Links are followed to the file.
 std::string WatchedPlace(const std::string& file);
 
+// The font file and face index an answer's text names, read without fontconfig for the text
+// this build keeps (no family in front, nothing escaped); false when it cannot be read so.
+bool FaceFileOf(std::string_view answer, std::string& file, int& index);
+
 class FontAnswers {
 public:
   // $XDG_CACHE_HOME/quorvel/font-answers, else ~/.cache/quorvel/font-answers; empty without either.
@@ -34,6 +38,9 @@ public:
   // rests on has changed. Never starts fontconfig.
   // text, when given, receives the answer as it was kept, which FcNameParse reads back to it.
   FcPattern* Find(const std::string& request, std::string* text = nullptr);
+  // The kept answer's text alone, read without fontconfig's parser when it names only what a
+  // face is made from (as every answer kept by this build does).
+  std::optional<std::string> FindText(const std::string& request);
   // Keeps fontconfig's answer to a request; fontconfig is running by then. Failing to write the
   // file only costs the next process the time.
   void Keep(const std::string& request, FcPattern* answer);

@@ -51,6 +51,48 @@ TEST(FontAnswers, AKeptAnswerReadsBackForTheFaceItMakes) {
   FcPatternDestroy(match);
 }
 
+// The file and index of a kept answer are read without fontconfig only where its own parser
+// would read the same; anything else is left to it.
+TEST(FontAnswers, TheFaceFileIsReadAsFontconfigReadsIt) {
+  struct Case {
+    const char* file;
+    int index;
+  };
+  for (const Case c : {Case{"/usr/share/fonts/truetype/a/Sans-Bold.ttf", 0}, Case{"/f/face.ttc", 3},
+                       Case{"/odd/a:b=c,d\\e_f.otf", 1}, Case{"/fonts/Ünïcode name.ttf", 12}}) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_ANTIALIAS, FcFalse);
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(c.file));
+    FcPatternAddInteger(pattern, FC_INDEX, c.index);
+    FcPatternAddInteger(pattern, FC_HINT_STYLE, FC_HINT_FULL);
+    FcChar8* unparsed = FcNameUnparse(pattern);
+    ASSERT_NE(unparsed, nullptr);
+    const std::string text = reinterpret_cast<const char*>(unparsed);
+    FcStrFree(unparsed);
+    FcPatternDestroy(pattern);
+
+    FcPattern* parsed = FcNameParse(reinterpret_cast<const FcChar8*>(text.c_str()));
+    ASSERT_NE(parsed, nullptr) << text;
+    FcChar8* parsed_file = nullptr;
+    int parsed_index = -1;
+    FcPatternGetString(parsed, FC_FILE, 0, &parsed_file);
+    FcPatternGetInteger(parsed, FC_INDEX, 0, &parsed_index);
+    std::string file;
+    int index = -1;
+    if (FaceFileOf(text, file, index)) {
+      EXPECT_EQ(file, reinterpret_cast<const char*>(parsed_file)) << text;
+      EXPECT_EQ(index, parsed_index) << text;
+    } else {
+      EXPECT_NE(text.find('\\'), std::string::npos) << "a plain answer left to fontconfig: " << text;
+    }
+    FcPatternDestroy(parsed);
+  }
+  std::string file;
+  int index = 0;
+  for (const char* text : {"Arial:file=/a.ttf", ":file=/a.ttf:index=x", ":antialias=False", ":file"})
+    EXPECT_FALSE(FaceFileOf(text, file, index)) << text;
+}
+
 TEST(FontAnswers, AnAnswerKeptWholeIsKeptAgainAsItsFaceAlone) {
   const auto folder = Fresh("whole");
   const auto file = folder / "answers";
