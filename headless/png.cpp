@@ -187,28 +187,39 @@ private:
   static Field WithExtra(std::uint32_t code, int length, std::uint32_t extra, int extra_count) {
     return {Reversed(code, length) | extra << length, length + extra_count};
   }
+  static constexpr std::uint16_t kLengthBase[] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                  15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                  67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static constexpr std::uint8_t kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static constexpr std::uint16_t kDistanceBase[] = {
+      1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+      193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  // The code of each copy length, found once: text rows copy short runs many times.
+  static constexpr std::array<std::uint8_t, 259> kLengthIndex = [] {
+    std::array<std::uint8_t, 259> index{};
+    for (std::size_t length = 3, code = 0; length <= 258; ++length) {
+      while (code + 1 < std::size(kLengthBase) && kLengthBase[code + 1] <= length)
+        ++code;
+      index[length] = static_cast<std::uint8_t>(code);
+    }
+    return index;
+  }();
+
   static Field LengthField(std::size_t length) {
-    static constexpr std::uint16_t kBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static constexpr std::uint8_t kExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    int index = 28;
-    while (kBase[index] > length)
-      --index;
+    const int index = kLengthIndex[length];
     const std::uint32_t symbol = 257u + static_cast<std::uint32_t>(index);
-    const auto extra = static_cast<std::uint32_t>(length - kBase[index]);
-    return symbol < 280 ? WithExtra(symbol - 256u, 7, extra, kExtra[index])
-                        : WithExtra(0xC0u + (symbol - 280u), 8, extra, kExtra[index]);
+    const auto extra = static_cast<std::uint32_t>(length - kLengthBase[index]);
+    return symbol < 280 ? WithExtra(symbol - 256u, 7, extra, kLengthExtra[index])
+                        : WithExtra(0xC0u + (symbol - 280u), 8, extra, kLengthExtra[index]);
   }
   static Field DistanceField(std::size_t distance) {
-    static constexpr std::uint16_t kBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                              33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                              1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-    int index = 29;
-    while (kBase[index] > distance)
-      --index;
+    const auto index =
+        static_cast<int>(std::upper_bound(std::begin(kDistanceBase), std::end(kDistanceBase), distance) -
+                         std::begin(kDistanceBase) - 1);
     return WithExtra(static_cast<std::uint32_t>(index), 5,
-                     static_cast<std::uint32_t>(distance - kBase[index]), index < 4 ? 0 : index / 2 - 1);
+                     static_cast<std::uint32_t>(distance - kDistanceBase[index]),
+                     index < 4 ? 0 : index / 2 - 1);
   }
   // total bytes copied from distance back, in pieces of 3 to 258.
   void Copies(std::size_t total, std::size_t distance) {
