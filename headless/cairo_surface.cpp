@@ -923,14 +923,15 @@ struct CairoSurface::Impl {
   void FlushBoxes(const std::vector<PendingBox>& boxes, int top, int bottom) {
     if (boxes.empty()) return;
     const auto rows = static_cast<std::size_t>(bottom - top + 1);
-    std::vector<bool> boxes_change(rows + 1);
+    // Bytes, not bits: each is read and written in loops over every row.
+    std::vector<std::uint8_t> boxes_change(rows + 1);
     for (const PendingBox& box : boxes) {
       boxes_change[box.top - top] = true;
       boxes_change[box.bottom + 1 - top] = true;
     }
     // What each row started as: drawing on a row may change what the rows repeating it hold.
     const std::vector<std::int64_t> before(row_colour.begin() + top, row_colour.begin() + bottom + 1);
-    std::vector<bool> same_as_above(rows);
+    std::vector<std::uint8_t> same_as_above(rows);
     for (std::size_t i = 1; i < rows; ++i)
       same_as_above[i] = !boxes_change[i] && before[i] != kDrawn && before[i] == before[i - 1];
     // Before anything is drawn, while every row holds what it started as: a repeating row that
@@ -991,7 +992,7 @@ struct CairoSurface::Impl {
     int first = dots.front().y, last = first;
     for (const PendingDot& dot : dots)
       first = std::min(first, dot.y), last = std::max(last, dot.y);
-    std::vector<bool> inked(static_cast<std::size_t>(last - first + 2));
+    std::vector<std::uint8_t> inked(static_cast<std::size_t>(last - first + 2));
     for (const PendingDot& dot : dots)
       inked[dot.y - first] = true;
     for (int y = first, run = 0; y <= last + 1; ++y) {
