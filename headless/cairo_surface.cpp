@@ -1141,6 +1141,57 @@ struct CairoSurface::Impl {
     return shaped.advance;
   }
 
+  // What PrintQuarterTurned would ink for each character printed alone at the origin, upright: the
+  // runs of each glyph, on the device pixels that the points asked about fall on.
+  std::optional<std::vector<bool>> InkAtOrigin(std::u16string_view characters, int last_x, int last_y) {
+    if (selected != 0 || observer != nullptr || width_px == 0 || height_px == 0 || last_x < 0 || last_y < 0)
+      return std::nullopt;
+    if ((HostColourToRgb(fore_colour) & 0xFFFFFFu) != 0 || (HostColourToRgb(back_colour) & 0xFFFFFFu) == 0)
+      return std::nullopt;
+    std::vector<int> columns;
+    for (int x = 0; x <= last_x; ++x)
+      if (const int column = DevicePixel(DeviceX(x)); column >= 0 && column < width_px)
+        columns.push_back(column);
+    std::sort(columns.begin(), columns.end());
+    // The rows asked about lie between those of the first and the last point, as the scale grows.
+    const int top = DevicePixel(DeviceY(0)), bottom = DevicePixel(DeviceY(last_y));
+    if (bottom < top) return std::nullopt;
+    std::vector<std::uint8_t> row_inked(static_cast<std::size_t>(bottom - top) + 1);
+    const int pixel_x = DevicePixel(DeviceX(0)), pixel_y = top;
+    SizedFont& sized = SurfaceFont();
+    double ascent = 0, descent = 0;
+    sized.Cell(ascent, descent);
+    SizedFonts& fonts = SizedFonts::OfThisThread();
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      const Glyphs shaped = sized.Shaped(characters.substr(i, 1), ascent);
+      for (const cairo_glyph_t& glyph : shaped.glyphs) {
+        const std::int64_t origin_x = std::int64_t{pixel_x} + static_cast<std::int64_t>(std::floor(glyph.x)),
+                           origin_y = std::int64_t{pixel_y} + static_cast<std::int64_t>(std::floor(glyph.y));
+        std::int64_t kept = 0;
+        const GlyphInk* ink = sized.Ink(glyph, kept);
+        if (ink == nullptr) {
+          fonts.Kept(kept);
+          return std::nullopt; // a large glyph: rendered only where it lands
+        }
+        for (const auto& [gy, gx, length] : ink->runs) {
+          const std::int64_t y = origin_y + gy, first = origin_x + gx, last = first + length - 1;
+          if (y < top || y > bottom || y >= height_px || row_inked[static_cast<std::size_t>(y - top)])
+            continue;
+          const auto column = std::lower_bound(columns.begin(), columns.end(), first);
+          if (column != columns.end() && *column <= last) row_inked[static_cast<std::size_t>(y - top)] = 1;
+        }
+        fonts.Kept(kept);
+      }
+    }
+    std::vector<bool> inked(static_cast<std::size_t>(last_y) + 1);
+    for (int y = 0; y <= last_y; ++y) {
+      const int row = DevicePixel(DeviceY(y));
+      inked[static_cast<std::size_t>(y)] =
+          row >= 0 && row < height_px && row_inked[static_cast<std::size_t>(row - top)];
+    }
+    return inked;
+  }
+
   // Other angles turn the outlines: the cell's top-left goes to the corner of the current pixel
   // that the turn brings there. cairo draws on windows of the picture of at most its own limit.
   double PrintTurned(SizedFont& sized, std::u16string_view text, std::int32_t escapement, int pixel_x,
@@ -1429,6 +1480,11 @@ Colour CairoSurface::Point(double x, double y) const {
   if (px < 0 || py < 0 || px >= impl_->width_px || py >= impl_->height_px) return -1;
   impl_->Flush();
   return RgbToHostColour(impl_->Pixel(px, py));
+}
+
+std::optional<std::vector<bool>> CairoSurface::InkAtOrigin(std::u16string_view characters, int last_x,
+                                                           int last_y) {
+  return impl_->InkAtOrigin(characters, last_x, last_y);
 }
 
 Image CairoSurface::GetImage() const {

@@ -71,6 +71,10 @@ public:
 
   // -1 outside the picture.
   Colour Point(double x, double y) const override;
+  // Read from the glyphs' ink where the text is black on a background that is not, the font the
+  // surface's own (no turned font selected) and nothing observes the drawing.
+  std::optional<std::vector<bool>> InkAtOrigin(std::u16string_view characters, int last_x,
+                                               int last_y) override;
   Image GetImage() const override;
   // The picture's own pixels, rows `stride` pixels apart, lent to `use` for the call, as GetImage
   // would copy them out (and with its error for a picture too large): a picture written as a file

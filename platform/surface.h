@@ -10,6 +10,7 @@
 #include <quorvel/platform/image.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -87,6 +88,14 @@ public:
   virtual void SetForeColor(Colour colour) = 0;
 
   virtual Colour Point(double x, double y) const = 0;
+  // Which rows of the points (x, y), x = 0..last_x and y = 0..last_y, would read black (Point 0)
+  // once the surface is cleared and each of characters printed alone at (0, 0), one over another:
+  // a flag for each y, set where some x would. Nothing where only drawing them would tell; the
+  // surface is left as it is either way.
+  virtual std::optional<std::vector<bool>> InkAtOrigin(std::u16string_view /*characters*/, int /*last_x*/,
+                                                       int /*last_y*/) {
+    return std::nullopt;
+  }
   virtual Image GetImage() const = 0;
   virtual void Refresh() = 0;
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -101,34 +102,53 @@ std::string InkKey(const platform::Surface& box, const platform::Font& font, std
   return measure + numbers + platform::ToUtf8(font.Name()) + '\t' + platform::ToUtf8(std::u16string(text));
 }
 
-InkRows ScanInk(platform::Surface& box, std::u16string_view text) {
+// Each character inks the same pixels every time it is printed at the origin: once is enough, and
+// a long text has few distinct characters.
+std::u16string DistinctCharacters(std::u16string_view text) {
+  std::bitset<0x10000> seen;
+  std::u16string distinct;
+  for (const char16_t c : text)
+    if (!seen.test(c)) seen.set(c), distinct.push_back(c);
+  return distinct;
+}
+
+// The rows of the cell that the characters ink, found by printing them on the box and reading its
+// pixels back.
+std::vector<bool> PrintedInk(platform::Surface& box, std::u16string_view characters, int last_column,
+                             int last_row) {
   box.Clear();
-  // Each character inks the same pixels every time it is printed there: once is enough, and a
-  // long text prints its few distinct characters.
-  std::bitset<0x10000> printed;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (printed.test(text[i])) continue;
-    printed.set(text[i]);
+  for (std::size_t i = 0; i < characters.size(); ++i) {
     box.SetCurrentX(0);
     box.SetCurrentY(0);
-    box.Print(text.substr(i, 1));
+    box.Print(characters.substr(i, 1));
   }
+  std::vector<bool> inked(static_cast<std::size_t>(std::max(last_row + 1, 0)));
+  for (int y = 0; y <= last_row; ++y)
+    for (int x = 0; x <= last_column; ++x)
+      if (box.Point(x, y) == 0) {
+        inked[static_cast<std::size_t>(y)] = true;
+        break;
+      }
+  return inked;
+}
+
+InkRows ScanInk(platform::Surface& box, std::u16string_view text) {
+  const std::u16string characters = DistinctCharacters(text);
   const double cell_rows = box.TextHeight(u"0");
   const int last_row = RoundToPixels(cell_rows - 1);
   const int last_column = RoundToPixels(box.TextWidth(u"0") - 1);
   // Beyond the box there is no ink to find: a huge font's cell is scanned only as far as the box.
   const int last_scanned_row = std::min(last_row, RoundToPixels(box.ScaleHeight()));
   const int last_scanned_column = std::min(last_column, RoundToPixels(box.ScaleWidth()));
+  // A box that knows its glyphs' ink says so without drawing them.
+  std::optional<std::vector<bool>> inked = box.InkAtOrigin(characters, last_scanned_column, last_scanned_row);
+  if (!inked) inked = PrintedInk(box, characters, last_scanned_column, last_scanned_row);
   int first = kNoInkRow, last = 0, ink_rows = 0;
   for (int y = 0; y <= last_scanned_row; ++y) {
-    for (int x = 0; x <= last_scanned_column; ++x) {
-      if (box.Point(x, y) == 0) {
-        first = std::min(first, y);
-        last = std::max(last, y);
-        ++ink_rows;
-        break;
-      }
-    }
+    if (!(*inked)[static_cast<std::size_t>(y)]) continue;
+    first = std::min(first, y);
+    last = std::max(last, y);
+    ++ink_rows;
   }
   if (first == kNoInkRow) {
     // Nothing of the text shows in the cell: the whole cell counts as ink, so the layouts keep

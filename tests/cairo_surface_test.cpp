@@ -4,10 +4,12 @@
 #include "support/temp_folder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -615,6 +617,68 @@ TEST(CairoSurface, RowsThatRepeatAnotherChangeAlone) {
       lent.pixels.insert(lent.pixels.end(), pixels + y * stride, pixels + y * stride + width);
   });
   EXPECT_TRUE(lent.pixels == expected.pixels);
+}
+
+// What the box says its glyphs ink without drawing them is what printing them and reading the
+// pixels back finds, wherever it answers; and it answers for black text on white.
+TEST(CairoSurface, InkKnownWithoutDrawingIsTheInkPrinted) {
+  const auto printed = [](CairoSurface& box, std::u16string_view characters, int last_x, int last_y) {
+    box.Clear();
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      box.SetCurrentX(0);
+      box.SetCurrentY(0);
+      box.Print(characters.substr(i, 1));
+    }
+    std::vector<bool> inked(static_cast<std::size_t>(last_y) + 1);
+    for (int y = 0; y <= last_y; ++y)
+      for (int x = 0; x <= last_x && !inked[static_cast<std::size_t>(y)]; ++x)
+        inked[static_cast<std::size_t>(y)] = box.Point(x, y) == 0;
+    return inked;
+  };
+  struct Case {
+    const char16_t* font;
+    float points;
+    bool bold, italic;
+    double tpp, width_twips;
+    std::int32_t fore, back;
+    bool answers;
+  };
+  const Case cases[] = {
+      {u"MS Sans Serif", 8.25f, false, false, 15, 5000, 0, 0xFFFFFF, true},
+      {u"Arial", 9.75f, false, false, 15, 5000, 0, 0xFFFFFF, true},
+      {u"Arial", 30, true, true, 4.8, 5000, 0, 0xFFFFFF, true},
+      {u"Courier New", 12, false, false, 1440.0 / 203, 5000, 0, 0xFFFFFF, true},
+      {u"Arial", 48, false, false, 15, 150, 0, 0xFFFFFF, true}, // a box narrower than the glyphs
+      {u"Arial", 9.75f, false, false, 15, 5000, 0x808080, 0xFFFFFF, false},
+      {u"Arial", 9.75f, false, false, 15, 5000, 0, 0, false},
+  };
+  const std::u16string texts[] = {u"0123456789", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", u"gjpqy_|", u"Wé€", u" ",
+                                  u"(01)-/"};
+  for (const Case& c : cases) {
+    auto box = platform::CreateMeasuringBox(c.tpp, c.tpp);
+    box->SetExtent(c.width_twips, 5000);
+    box->GetFont()->SetName(c.font);
+    box->GetFont()->SetSize(c.points);
+    box->GetFont()->SetBold(c.bold);
+    box->GetFont()->SetItalic(c.italic);
+    box->SetForeColor(c.fore);
+    box->SetBackColor(c.back);
+    box->SetScaleMode(platform::kUnitPixels);
+    // The points asked about end inside the glyphs as well as past them.
+    const int height = static_cast<int>(std::lround(box->TextHeight(u"0")));
+    const int width = static_cast<int>(std::lround(box->TextWidth(u"0")));
+    for (const int last_y : {height / 2, height + 2})
+      for (const int last_x : {0, 1, width / 2, width})
+        for (const std::u16string& text : texts) {
+          const std::optional<std::vector<bool>> known = box->InkAtOrigin(text, last_x, last_y);
+          EXPECT_EQ(known.has_value(), c.answers) << c.points;
+          if (known) {
+            EXPECT_EQ(*known, printed(*box, text, last_x, last_y))
+                << c.points << " points, " << last_x << " x " << last_y << ", " << text.size()
+                << " characters";
+          }
+        }
+  }
 }
 
 TEST(CairoSurface, PicturesPastCairosSideLimitDrawWhole) {
