@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -91,15 +93,31 @@ struct InkRows {
 constexpr std::size_t kInkRowsKept = 256;
 thread_local std::unordered_map<std::string, InkRows> ink_rows_kept;
 
+// The key holds each number's bits as they are, in hex: it is made at every build, and never
+// leaves the process.
+void AppendBits(std::string& key, std::uint64_t bits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  key.push_back(' ');
+  for (int shift = 60; shift >= 0; shift -= 4)
+    key.push_back(kHex[(bits >> shift) & 0xF]);
+}
+
 std::string InkKey(const platform::Surface& box, const platform::Font& font, std::u16string_view text) {
-  const std::string measure = box.TextMeasureKey();
-  if (measure.empty()) return {};
-  char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "\t%a %d %d %d %x %x %a %a\t", static_cast<double>(font.Size()),
-                font.Bold() ? 1 : 0, font.Italic() ? 1 : 0, static_cast<int>(font.Weight()),
-                static_cast<unsigned>(box.ForeColor()), static_cast<unsigned>(box.BackColor()),
-                box.ScaleWidth(), box.ScaleHeight());
-  return measure + numbers + platform::ToUtf8(font.Name()) + '\t' + platform::ToUtf8(std::u16string(text));
+  std::string key = box.TextMeasureKey();
+  if (key.empty()) return {};
+  key.push_back('\t');
+  AppendBits(key, std::bit_cast<std::uint64_t>(static_cast<double>(font.Size())));
+  AppendBits(key, (font.Bold() ? 1u : 0u) | (font.Italic() ? 2u : 0u));
+  AppendBits(key, static_cast<std::uint32_t>(font.Weight()));
+  AppendBits(key, static_cast<std::uint32_t>(box.ForeColor()));
+  AppendBits(key, static_cast<std::uint32_t>(box.BackColor()));
+  AppendBits(key, std::bit_cast<std::uint64_t>(box.ScaleWidth()));
+  AppendBits(key, std::bit_cast<std::uint64_t>(box.ScaleHeight()));
+  key.push_back('\t');
+  key += platform::ToUtf8(font.Name());
+  key.push_back('\t');
+  key += platform::ToUtf8(text);
+  return key;
 }
 
 // Each character inks the same pixels every time it is printed at the origin: once is enough, and
